@@ -2,7 +2,7 @@
 #include "app/application.h"
 
 #include "app/mainwindow.h"
-#include "app/runguard.h"
+#include "base/runguard.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,10 +2,11 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/colorsagent.h"
-#include "app/helpers.h"
+#include "base/colorsagent.h"
+#include "base/helpers.h"
+#include "widgets/widgethelpers.h"
 #include "app/popup.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "plot/glwidget.h"
 #include "protocol/deviceinfo.h"
@@ -351,7 +352,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         auto* widget = qobject_cast<GLWidget*>(ui->tabWidget->widget(i));
         if (!widget || widget->isSaved())
             continue;
-        const auto answer = Helpers::warning(this, tr("Save"),
+        const auto answer = WidgetHelpers::warning(this, tr("Save"),
                                              tr("Not all measurements are saved. Do you want to save them?"),
                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                              QMessageBox::NoButton);
@@ -529,7 +530,7 @@ void MainWindow::on_changeColorTheme(bool dark)
 {
     m_darkColor = dark;
     if (dark) {
-        QApplication::setPalette(Helpers::darkPalette());
+        QApplication::setPalette(WidgetHelpers::darkPalette());
         qApp->setStyleSheet(QLatin1String(kDockStyleDark));
     } else {
         QApplication::setPalette(m_defaultPalette);
@@ -555,12 +556,12 @@ void MainWindow::on_changeColors()
     QCustomPlot* plot = plotter();
     if (!plot)
         return;
-    Helpers::setPlotterColor(plot, agent.background());
+    WidgetHelpers::setPlotterColor(plot, agent.background());
     const ColorsTable& channels = agent.table().at(0);
     for (int i = 0; i < plot->graphCount(); ++i) {
         const QColor color = channels.color(i % 3);
         plot->graph(i)->setPen(QPen(color));
-        Helpers::setAxisColor(plot->graph(i)->valueAxis(), color);
+        WidgetHelpers::setAxisColor(plot->graph(i)->valueAxis(), color);
     }
     currentWidget()->update();
 }

@@ -11,9 +11,9 @@
 //    longest main-thread stall (the queue holds 30 ms at this rate).
 //
 //   QT_QPA_PLATFORM=offscreen bench_ingest [seconds]     default 180
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "app/mainwindow.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"

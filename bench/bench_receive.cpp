@@ -4,7 +4,7 @@
 // simulated unit at the USB link's full report rate (one report per ms).
 //
 //   bench_receive [seconds]      default 5
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "device/hiddevice.h"
 #include "protocol/channelinfo.h"
 #include "protocol/measure.h"

@@ -5,7 +5,7 @@
 // data, same number of replots; prints the median times and their ratio.
 //
 //   QT_QPA_PLATFORM=offscreen bench_replot [replots]     default 200
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
 #include "protocol/powerchannels.h"

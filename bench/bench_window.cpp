@@ -7,7 +7,7 @@
 // append rate. The files are deleted at the end.
 //
 //   bench_window [repeats]       default 50
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "recording/swapfile.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/updatedialog.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
+#include "widgets/widgethelpers.h"
 #include "device/hiddevice.h"
 #include "updates/downloader.h"
 #include "ui_updatedialog.h"
@@ -75,7 +76,7 @@ bool UpdateDialog::refuseWrongFormat(const QByteArray& header)
     if (hasModelMagic(header))
         return false;
     qCWarning(lcUpdateDialog) << "firmware image refused: wrong magic for this model";
-    Helpers::warning(this, tr("Warning"), tr("Firmware file has wrong format"), QMessageBox::Ok,
+    WidgetHelpers::warning(this, tr("Warning"), tr("Firmware file has wrong format"), QMessageBox::Ok,
                      QMessageBox::Ok);
     return true;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot/glwidget.h"
 
-#include "app/helpers.h"
-#include "app/settings.h"
+#include "base/helpers.h"
+#include "widgets/widgethelpers.h"
+#include "base/settings.h"
 #include "plot/axispower.h"
 #include "plot/plotaxis.h"
 #include "plot/poweraxisrect.h"
@@ -43,7 +44,7 @@ void styleValueAxis(AxisPower* axis, const ChannelInfo& info, const QString& lab
     axis->setRangeMin(info.lower());
     axis->setRangeMax(info.upper());
     axis->setRange(info.lower(), info.upper());
-    Helpers::setAxisColor(axis, colour);
+    WidgetHelpers::setAxisColor(axis, colour);
     axis->setLabel(label);
     axis->setTickLabelRotation(-90);
     axis->ticker()->setTickCount(10);
@@ -90,7 +91,7 @@ void GLWidget::configurePlot(PowerPlot* plot, const QColor& background)
     QFont font = time->labelFont();
     font.setWeight(QFont::Bold);
     time->setLabelFont(font);
-    Helpers::setPlotterColor(plot, background);
+    WidgetHelpers::setPlotterColor(plot, background);
 }
 
 void GLWidget::setPlotter(PowerPlot* plot)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot/plotaxis.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 
 #include <cmath>
 

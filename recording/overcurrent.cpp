@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/overcurrent.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace {
 const QString kLengthKey = QStringLiteral("Main/overcurrent_length");

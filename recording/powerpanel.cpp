@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/powerpanel.h"
 
-#include "app/helpers.h"
-#include "app/settings.h"
+#include "base/helpers.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "plot/glwidget.h"
 #include "protocol/channelinfo.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/optionsdialog.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "device/hiddevice.h"
 #include "recording/waitindicator.h"
 #include "ui_optionsdialog.h"

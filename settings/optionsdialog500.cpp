@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/optionsdialog500.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "ui_optionsdialog500.h"
 
 OptionsDialog500::OptionsDialog500(Updater* updater, QWidget* parent)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/optionsdialogbase.h"
 
-#include "app/helpers.h"
-#include "app/settings.h"
+#include "base/helpers.h"
+#include "widgets/widgethelpers.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "device/updatedialog.h"
 #include "protocol/deviceinfo.h"
@@ -427,7 +428,7 @@ void OptionsDialogBase::on_save()
 bool OptionsDialogBase::sendIfConnected(PowerSetPacket::Command command)
 {
     if (!isConnected()) {
-        Helpers::warning(this, tr("Warning"), tr("Device disconnected"), QMessageBox::Ok, QMessageBox::Ok);
+        WidgetHelpers::warning(this, tr("Warning"), tr("Device disconnected"), QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     preparePacket();
@@ -460,7 +461,7 @@ void OptionsDialogBase::closeEvent(QCloseEvent* event)
 
 bool OptionsDialogBase::askToSave()
 {
-    const int answer = Helpers::warning(this, tr("Close"), tr("Ampora ") + tr("Settings are not saved. Save now?"),
+    const int answer = WidgetHelpers::warning(this, tr("Close"), tr("Ampora ") + tr("Settings are not saved. Save now?"),
                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes && sendIfConnected(PowerSetPacket::kStore);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/powerdisplay.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "settings/powergetpacket.h"
 
 #include <QMenu>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "updates/updater.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "updates/downloader.h"
 

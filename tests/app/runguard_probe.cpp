@@ -3,7 +3,7 @@
 //   runguard_probe <key> try    prints "run" or "blocked", then exits
 //   runguard_probe <key> hold   prints "run" or "blocked", then holds the guard until stdin closes
 //   runguard_probe <key> crash  prints "run", then dies without releasing anything
-#include "app/runguard.h"
+#include "base/runguard.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

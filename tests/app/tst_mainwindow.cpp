@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the hub between the HID link and the rest, against the
 // simulated unit.
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "app/mainwindow.h"
 #include "settings/optionsdialog.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "protocol/channelinfo.h"
 #include "recording/powerpanel.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs, recording tabs, saving, loading and closing through the main window,
 // with the simulated unit connected but silent: the test plays the unit.
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "app/mainwindow.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"

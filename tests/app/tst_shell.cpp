@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/runguard.h"
-#include "app/settings.h"
+#include "base/runguard.h"
+#include "base/settings.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The HID link against the simulated unit.
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "device/hiddevice.h"
 #include "protocol/packet.h"
 #include "sim/simulatedunit.h"

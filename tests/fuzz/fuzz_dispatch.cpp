@@ -2,9 +2,9 @@
 // Fuzz target: received reports through the main window's dispatch, with a
 // power unit connected and, for inputs whose first byte is odd, a run active.
 // The input is cut into 64-byte reports as the HID link hands them over.
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "app/mainwindow.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "recording/powerpanel.h"
 #include "sim/simulatedunit.h"

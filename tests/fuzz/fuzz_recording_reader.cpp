@@ -2,7 +2,7 @@
 // Any bytes handed to the recording reader as a file: reading the header,
 // loading the first seconds and reading windows must neither crash nor read
 // outside the file.
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "recording/swapfile.h"
 
 #include <QDir>

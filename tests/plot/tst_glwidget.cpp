@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot/glwidget.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "plot/axispower.h"
 #include "protocol/channelinfo.h"
 #include "rangetext.h"

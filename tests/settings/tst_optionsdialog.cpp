@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Both settings dialogs against the in-process simulated unit: what they
 // show of a received block and what block they write back.
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "device/hiddevice.h"
 #include "settings/optionsdialog.h"
 #include "settings/optionsdialog500.h"

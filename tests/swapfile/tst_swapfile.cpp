@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "recording/progressdialog.h"
 #include "recording/swapfile.h"
 

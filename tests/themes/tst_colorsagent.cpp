@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/colorsagent.h"
-#include "app/settings.h"
+#include "base/colorsagent.h"
+#include "base/settings.h"
 
 #include <QFile>
 #include <QSet>

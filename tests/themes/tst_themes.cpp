@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/helpers.h"
+#include "base/helpers.h"
+#include "widgets/widgethelpers.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -60,7 +61,7 @@ private slots:
         QCustomPlot plot;
         const AxisColors valueAxis(plot.yAxis);
 
-        Helpers::setPlotterColor(&plot, background);
+        WidgetHelpers::setPlotterColor(&plot, background);
 
         QCOMPARE(backgroundOf(plot), background);
         const AxisColors time(plot.xAxis);
@@ -76,12 +77,12 @@ private slots:
     void setPlotterColorIgnoresInvalidColor()
     {
         QCustomPlot plot;
-        Helpers::setPlotterColor(&plot, QColor(0x20, 0x40, 0x60));
+        WidgetHelpers::setPlotterColor(&plot, QColor(0x20, 0x40, 0x60));
         const AxisColors before(plot.xAxis);
         const QColor background = backgroundOf(plot);
 
-        Helpers::setPlotterColor(&plot, QColor());
-        Helpers::setPlotterColor(nullptr, Qt::red);
+        WidgetHelpers::setPlotterColor(&plot, QColor());
+        WidgetHelpers::setPlotterColor(nullptr, Qt::red);
 
         QVERIFY(AxisColors(plot.xAxis) == before);
         QCOMPARE(backgroundOf(plot), background);
@@ -93,14 +94,14 @@ private slots:
         QCPAxis* axis = plot.axisRect()->axis(QCPAxis::atRight);
         const qreal width = axis->tickPen().widthF();
 
-        Helpers::setAxisColor(axis, QColor(0x12, 0x34, 0x56));
+        WidgetHelpers::setAxisColor(axis, QColor(0x12, 0x34, 0x56));
         const AxisColors after(axis);
         for (const QColor& c : {after.label, after.tickLabel, after.tick, after.subTick, after.base})
             QCOMPARE(c, QColor(0x12, 0x34, 0x56));
         QCOMPARE(after.tickWidth, width);
 
-        Helpers::setAxisColor(axis, QColor());
-        Helpers::setAxisColor(nullptr, Qt::red);
+        WidgetHelpers::setAxisColor(axis, QColor());
+        WidgetHelpers::setAxisColor(nullptr, Qt::red);
         QVERIFY(AxisColors(axis) == after);
     }
 
@@ -132,7 +133,7 @@ private slots:
         QFETCH(QPalette::ColorRole, role);
         QFETCH(QColor, normal);
         QFETCH(QColor, disabled);
-        const QPalette palette = Helpers::darkPalette();
+        const QPalette palette = WidgetHelpers::darkPalette();
 
         if (normal.isValid()) {
             QCOMPARE(palette.color(QPalette::Active, role), normal);
@@ -148,7 +149,7 @@ private slots:
         QApplication::setStyle(QStringLiteral("fusion"));
         const QPalette fusion = QApplication::palette();
 
-        QApplication::setPalette(Helpers::darkPalette());
+        QApplication::setPalette(WidgetHelpers::darkPalette());
         QCOMPARE(QWidget().palette().color(QPalette::Window), QColor(53, 53, 53));
         QApplication::setPalette(fusion);
 
@@ -198,7 +199,7 @@ private slots:
         });
         inspector.start(10);
 
-        const int pressed = Helpers::warning(nullptr, QStringLiteral("Save"), QStringLiteral("Save them?"),
+        const int pressed = WidgetHelpers::warning(nullptr, QStringLiteral("Save"), QStringLiteral("Save them?"),
                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                              QMessageBox::No);
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware uploads through the real dialog into the simulated unit's
 // bootloader, from a local file and from the loopback update server.
-#include "app/helpers.h"
-#include "app/settings.h"
+#include "base/helpers.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "device/updatedialog.h"
 #include "httpsserver.h"

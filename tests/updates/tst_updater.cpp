@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The update checker against a real HTTPS server on loopback and the
 // simulated unit.
-#include "app/settings.h"
+#include "base/settings.h"
 #include "device/hiddevice.h"
 #include "httpsserver.h"
 #include "sim/simulatedunit.h"

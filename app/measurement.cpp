@@ -4,10 +4,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/colorsagent.h"
-#include "app/helpers.h"
+#include "base/colorsagent.h"
+#include "base/helpers.h"
 #include "app/popup.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
 #include "protocol/channelinfo.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/runguard.h"
+#include "base/runguard.h"
 
 #include <QCryptographicHash>
 

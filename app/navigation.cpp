@@ -3,7 +3,7 @@
 // wheel zoom, axis resets and the value readout with its cursor line.
 #include "app/mainwindow.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "app/popup.h"
 #include "plot/axispower.h"
 #include "plot/glwidget.h"

@@ -3,9 +3,10 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
+#include "widgets/widgethelpers.h"
 #include "app/popup.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
 #include "recording/powerpanel.h"
@@ -185,11 +186,11 @@ void MainWindow::on_closeTab(int index)
     const QString name = ui->tabWidget->tabText(index);
     bool close = false;
     if (widget->isSaved()) {
-        close = Helpers::warning(this, title, QStringLiteral("%1 %2?").arg(title, name),
+        close = WidgetHelpers::warning(this, title, QStringLiteral("%1 %2?").arg(title, name),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                 == QMessageBox::Yes;
     } else {
-        const auto answer = Helpers::warning(this, title,
+        const auto answer = WidgetHelpers::warning(this, title,
                                              tr("%1 is not saved. Want to save it before closing?").arg(name),
                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                              QMessageBox::Yes);

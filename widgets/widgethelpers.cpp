@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/helpers.h"
+#include "widgets/widgethelpers.h"
 
 #include <QMessageBox>
 #include <QPalette>
@@ -22,7 +22,7 @@ QPen withColor(QPen pen, const QColor& c)
 
 } // namespace
 
-QPalette Helpers::darkPalette()
+QPalette WidgetHelpers::darkPalette()
 {
     const QColor window(53, 53, 53);
     const QColor disabled(128, 128, 128);
@@ -49,7 +49,7 @@ QPalette Helpers::darkPalette()
     return palette;
 }
 
-void Helpers::setPlotterColor(QCustomPlot* plot, const QColor& c)
+void WidgetHelpers::setPlotterColor(QCustomPlot* plot, const QColor& c)
 {
     if (!plot || !c.isValid())
         return;
@@ -66,7 +66,7 @@ void Helpers::setPlotterColor(QCustomPlot* plot, const QColor& c)
     time->setTickPen(tick);
 }
 
-void Helpers::setAxisColor(QCPAxis* axis, const QColor& c)
+void WidgetHelpers::setAxisColor(QCPAxis* axis, const QColor& c)
 {
     if (!axis || !c.isValid())
         return;
@@ -77,7 +77,7 @@ void Helpers::setAxisColor(QCPAxis* axis, const QColor& c)
     axis->setBasePen(withColor(axis->basePen(), c));
 }
 
-int Helpers::warning(QWidget* parent, const QString& title, const QString& text, int buttons,
+int WidgetHelpers::warning(QWidget* parent, const QString& title, const QString& text, int buttons,
                      int defaultButton)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text,

@@ -3,7 +3,7 @@
 // routing of every received report by its descriptor.
 #include "app/mainwindow.h"
 
-#include "app/helpers.h"
+#include "base/helpers.h"
 #include "device/hiddevice.h"
 #include "protocol/channelinfo.h"
 #include "protocol/deviceinfo.h"

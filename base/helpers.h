@@ -6,12 +6,6 @@
 #include <QMap>
 #include <QString>
 
-class QColor;
-class QCPAxis;
-class QCustomPlot;
-class QPalette;
-class QWidget;
-
 // Process-wide mode flags and small shared helpers.
 class Helpers
 {
@@ -43,14 +37,4 @@ public:
     static QChar unitCharV(int divider);
     // "(1.000 kHz)" for a period of 10 (units of 100 us).
     static QString sampleRateToFQString(int period);
-
-    // Widget helpers, defined in the widget library (helpers_widgets.cpp).
-    static QPalette darkPalette();
-    // Background c; the time axis in c's inverse so it stays readable.
-    static void setPlotterColor(QCustomPlot* plot, const QColor& c);
-    static void setAxisColor(QCPAxis* axis, const QColor& c);
-    // A modal warning box. buttons and defaultButton are QMessageBox standard
-    // buttons; returns the one pressed.
-    static int warning(QWidget* parent, const QString& title, const QString& text, int buttons,
-                       int defaultButton);
 };

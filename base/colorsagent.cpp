@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/colorsagent.h"
+#include "base/colorsagent.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace {
 
