@@ -11,6 +11,7 @@
 #include "protocol/packet.h"
 #include "protocol/powerchannels.h"
 #include "protocol/powerdatapacket.h"
+#include "protocol/powerunit.h"
 #include "recording/overcurrent.h"
 #include "recording/powerpanel.h"
 #include "settings/optionsdialog.h"
@@ -23,9 +24,6 @@
 #include <QStatusBar>
 
 namespace {
-const char kModel500[] = "5002";
-const char kModel600[] = "5003";
-const char kLogStop[] = "LOGSTOP\n";
 constexpr char kCarriageReturn = '\r';
 } // namespace
 
@@ -56,8 +54,8 @@ void MainWindow::on_deviceConnected()
     const bool was500 = Helpers::powerMode;
     const bool was600 = Helpers::power600Mode;
     const QString model = HidDevice::device()->modelCode();
-    Helpers::powerMode = model == QLatin1String(kModel500);
-    Helpers::power600Mode = model == QLatin1String(kModel600);
+    Helpers::powerMode = model == PowerUnit::kModel500Code;
+    Helpers::power600Mode = model == PowerUnit::kModel600Code;
 
     if (Helpers::powerMode) {
         if (!was500)
@@ -79,7 +77,7 @@ void MainWindow::setPowerMode()
     setWindowTitle(QStringLiteral(" Kelvane Power 500 connected"));
     connectPanelOnce();
     createDefaultsPower();
-    sendCommand(QLatin1String(kLogStop));
+    sendCommand(PowerUnit::logStop());
 }
 
 void MainWindow::setPower600Mode()
@@ -228,7 +226,7 @@ void MainWindow::on_packetPowerReceived(PowerPacket& packet)
             addPacket(MeasurePower(packet));
             requestReplot();
         } else {
-            sendCommand(QLatin1String(kLogStop));
+            sendCommand(PowerUnit::logStop());
         }
         break;
     }

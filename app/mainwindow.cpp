@@ -188,6 +188,11 @@ void MainWindow::createStatusRow()
     m_readoutLabel->setFont(readoutFont);
     m_readoutLabel->setStyleSheet(QStringLiteral("QLabel {border: 0; }"));
     layout->addWidget(m_readoutLabel);
+    m_lostLabel = new QLabel(row);
+    m_lostLabel->setObjectName(QStringLiteral("lostSamplesLabel"));
+    m_lostLabel->setStyleSheet(QStringLiteral("QLabel { color: #e02020; border: 0; }"));
+    m_lostLabel->hide();
+    layout->addWidget(m_lostLabel);
     layout->addSpacing(300);
     layout->addStrut(0);
 

@@ -4,10 +4,10 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPalette>
+#include <QPointer>
 #include <QTimer>
 #include <qcustomplot.h>
 
-#include "recording/series.h"
 
 class DeviceControl;
 class GLWidget;
@@ -99,7 +99,9 @@ public:
     void on_stopMeasurement(DeviceControl& control);
     void addPacket(const MeasurePower& packet);
     void addPacket(const MeasureAll& packet);
+    // Forwards to the running tab, which owns the run's counter.
     quint64 sampleIndex(quint64 counter, int count, double periodMs);
+    GLWidget* runningTab() const;
     void on_stopButton();
     void terminateMeasuring();
     void enableToolbar(bool enable, bool keepOpenAndSettings);
@@ -170,7 +172,7 @@ private:
     void resetChannelAxes(int count);
     void centreTimeWindow(double t);
     void showReadout(double time, const QList<double>& values);
-    void appendToSwapFile(GLWidget* widget, const SeriesList& series, bool deleteAfter);
+    void showLostSamples(quint64 lost);
 
     Ui_MainWindow* ui = nullptr;
     QPalette m_defaultPalette;
@@ -199,9 +201,10 @@ private:
     QComboBox* m_timeCombo = nullptr;
     int m_timeLimit = 10;
 
-    qint64 m_runStart = 0;
-    quint64 m_sampleBase = 0;
-    quint64 m_lastCounter = 0;
+    // The tab a run records into, whatever tab is shown.
+    QPointer<GLWidget> m_runningTab;
+    QLabel* m_lostLabel = nullptr;
+    quint64 m_lostLogged = 0;
     bool m_newTabDue = true;
     const int m_viewSpan = 10;
     int m_timePrecision = 2;

@@ -4,53 +4,26 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/popup.h"
 #include "base/colorsagent.h"
 #include "base/helpers.h"
-#include "app/popup.h"
 #include "base/settings.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
-#include "protocol/channelinfo.h"
 #include "protocol/measure.h"
+#include "protocol/powerunit.h"
 #include "recording/overcurrent.h"
 #include "recording/powerpanel.h"
-#include "recording/progressdialog.h"
+#include "recording/runparameters.h"
 #include "recording/swapfile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QLabel>
-#include <QtConcurrent>
 
 namespace {
-const char kLogStop[] = "LOGSTOP\n";
-constexpr quint64 kCounterRange = quint64(1) << 24; // the unit's sample counter is 24 bits
 constexpr unsigned char kStartCommand = 8;
 constexpr unsigned char kPayloadSamples = 1;
-
-struct StartCommand
-{
-    int rate = 0;
-    unsigned mask = 0;
-    int channelCount = 0;
-};
-
-// "LOG", rate, "C", one hexadecimal digit per channel, "\n".
-StartCommand parseStartCommand(const QString& command)
-{
-    const QString body = command.mid(3).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
-    const int c = body.indexOf(QLatin1Char('C'));
-    StartCommand parsed;
-    parsed.rate = body.left(c).toInt();
-    const QString digits = c < 0 ? QString() : body.mid(c + 1);
-    for (QChar digit : digits) {
-        bool ok = false;
-        const int channel = QString(digit).toInt(&ok, 16);
-        parsed.mask |= 1u << (ok ? channel : 0);
-    }
-    parsed.channelCount = digits.size();
-    return parsed;
-}
+constexpr qint64 kFlushAfterMs = 10000; // the first seconds of a run stay in memory
 } // namespace
 
 GLWidget* MainWindow::addTab()
@@ -140,87 +113,55 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     if (!widget)
         return;
     m_popup->hide();
-    widget->setSaved(false);
     const int index = ui->tabWidget->currentIndex();
     const QString name = ui->tabWidget->tabText(index);
     ui->tabWidget->setTabText(index, QLatin1Char('*') + name);
 
-    m_sampleBase = 0;
-    m_lastCounter = 0;
-    Helpers::isMeasuring = true;
-
-    const StartCommand parsed = parseStartCommand(command);
-    const int period = parsed.rate > 0 ? 10000 / parsed.rate : 0;
+    RunParameters run = RunParameters::fromStartCommand(command);
+    run.fahrenheit = m_powerPanel->isFahrentheit();
+    run.customRate = m_powerPanel->isCustom();
     DeviceControl control;
     control.setCommand(kStartCommand);
     control.setPayloadType(kPayloadSamples);
-    control.setChannelMask(quint16(parsed.mask));
-    control.setSampleRate(quint16(period));
+    control.setChannelMask(quint16(run.mask()));
+    control.setSampleRate(quint16(run.period()));
     DeviceControl::m_currentDeviceControl = control;
 
-    PowerPlot* plot = widget->plotter();
-    plot->timeAxis()->setRange(0, 10);
-    plot->timeAxis()->setTwoRowLabels(true);
-    m_runStart = QDateTime::currentMSecsSinceEpoch();
-    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    plot->axisRect()->setRangeZoom(Qt::Horizontal);
-    plot->axisRect()->setRangeDrag(Qt::Vertical);
-
-    SwapFile* swap = widget->swapFile();
-    swap->create(QDir(QDir::tempPath()).absoluteFilePath(name + QStringLiteral(".tmp")));
-    swap->setHeader(static_cast<signed char>(parsed.channelCount), parsed.mask, m_powerPanel->isCustom(),
-                    static_cast<short>(period), m_powerPanel->isFahrentheit());
-    widget->addTitle();
+    m_runningTab = widget;
+    m_lostLogged = 0;
+    showLostSamples(0);
+    Helpers::isMeasuring = true;
+    widget->startRun(run, QDir(QDir::tempPath()).absoluteFilePath(name + QStringLiteral(".tmp")));
     OverCurrent::instance()->hideOverCurrent();
     sendCommand(command);
 }
 
-// Index of a packet's first sample in the run, from the unit's 24-bit
-// counter; the run's start time follows the packet that begins the count.
-quint64 MainWindow::sampleIndex(quint64 counter, int count, double periodMs)
+GLWidget* MainWindow::runningTab() const
 {
-    if (counter == 0)
-        m_runStart = QDateTime::currentMSecsSinceEpoch() - qint64(count * periodMs);
-    if (counter < m_lastCounter) {
-        // A counter that went past its 24 bits continues the time line; one
-        // the unit restarted continues it from where the last packet ended.
-        const bool wrapped = (m_lastCounter + count) % kCounterRange == counter;
-        m_sampleBase += wrapped ? kCounterRange : m_lastCounter + count;
-    }
-    m_lastCounter = counter;
-    return m_sampleBase + counter;
+    return m_runningTab;
+}
+
+quint64 MainWindow::sampleIndex(quint64 counter, int count, double)
+{
+    return m_runningTab ? m_runningTab->sampleIndex(counter, count) : counter;
 }
 
 void MainWindow::addPacket(const MeasurePower& packet)
 {
-    GLWidget* widget = currentWidget();
+    GLWidget* widget = m_runningTab;
     if (!widget)
         return;
+    const RunParameters& run = widget->run();
     QMutexLocker lock(&widget->mutex());
-    SeriesList& series = widget->data();
-    if (series.isEmpty())
+    if (widget->data().isEmpty() || run.rate <= 0)
         return;
-
-    const quint64 counter = packet.recordIndex();
-    const int count = packet.setCount();
-    const int rate = m_powerPanel->sampleRate().toInt();
-    if (rate <= 0)
-        return;
-    // Times from the sample index itself, so they stay exact over hours.
-    const quint64 first = sampleIndex(counter, count, 1000.0 / rate);
-    const auto timeOf = [rate](quint64 index) { return double(index) / rate; };
-
-    const QList<int> channels = m_powerPanel->recordedChannels();
-    const QMap<int, QList<double>> values = packet.decode(channels, m_powerPanel->isFahrentheit());
-    double next = 0;
-    for (int k = 0; k < series.size(); ++k) {
-        const auto found = values.constFind(k);
-        if (found == values.constEnd())
-            continue;
-        const QList<double>& samples = found.value();
-        for (int j = 0; j < samples.size(); ++j)
-            insertPoint(*series[k], timeOf(first + j), samples[j]);
-        next = timeOf(first + samples.size());
+    const quint64 first = sampleIndex(packet.recordIndex(), packet.setCount(), 1000.0 / run.rate);
+    const QMap<int, QList<double>> values = packet.decode(run.channels, run.fahrenheit);
+    const double next = widget->addSamples(first, values);
+    if (first > 0 && widget->lostSamples() > m_lostLogged) {
+        qWarning() << "MainWindow::addPacket" << widget->lostSamples() - m_lostLogged << "samples lost before"
+                   << double(first) / run.rate << "s";
+        m_lostLogged = widget->lostSamples();
     }
     // Shown at the display rate with the next replot: laying out the rich
     // readout for every record would cost more than everything else here.
@@ -234,84 +175,38 @@ void MainWindow::addPacket(const MeasurePower& packet)
 
 void MainWindow::addPacket(const MeasureAll& packet)
 {
-    GLWidget* widget = currentWidget();
-    if (!widget)
+    GLWidget* widget = m_runningTab;
+    if (!widget || widget->run().rate <= 0)
         return;
     QMutexLocker lock(&widget->mutex());
-    SeriesList& series = widget->data();
-    const quint64 counter = packet.recordIndex();
-    const int count = packet.sampleCount();
-    const quint16 period = DeviceControl::m_currentDeviceControl.sampleRate();
-    const quint64 first = sampleIndex(counter, count, period * 0.1);
-    const auto timeOf = [period](quint64 index) { return double(index) * period / 10000.0; };
-
-    double next = 0;
+    const quint64 first = sampleIndex(packet.recordIndex(), packet.sampleCount(), 1000.0 / widget->run().rate);
     const QMap<int, QList<double>> values = packet.decode();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (it.key() >= series.size())
-            break;
-        const QList<double>& samples = it.value();
-        for (int j = 0; j < samples.size(); ++j) {
-            insertPoint(*series[it.key()], timeOf(first + j), samples[j]);
-            if (it.key() == 0)
-                OverCurrent::instance()->update(samples[j]);
-        }
-        next = timeOf(first + samples.size());
-    }
+    for (double sample : values.value(0))
+        OverCurrent::instance()->update(sample);
+    const double next = widget->addSamples(first, values);
     lock.unlock();
     if (m_timeLimit != -1 && next >= m_timeLimit)
         on_stopButton();
 }
 
-void MainWindow::appendToSwapFile(GLWidget* widget, const SeriesList& series, bool deleteAfter)
-{
-    // The file system is touched off the event-loop thread; the caller waits
-    // so the series cannot change underneath.
-    SwapFile* swap = widget->swapFile();
-    QtConcurrent::run(QThreadPool::globalInstance(), [swap, &series, deleteAfter] {
-        swap->append(0, -1, series, deleteAfter);
-    }).waitForFinished();
-}
-
 void MainWindow::on_stopPowerMeasurement(const QString&)
 {
-    GLWidget* widget = currentWidget();
+    GLWidget* widget = m_runningTab;
     if (!widget || !Helpers::isMeasuring)
         return;
     Helpers::isMeasuring = false;
-    appendToSwapFile(widget, widget->data(), false);
-    SwapFile* swap = widget->swapFile();
-    swap->stop();
-    {
-        ProgressDialog progress(0, 100, widget);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.show();
-        QCoreApplication::processEvents();
-        widget->addTitle();
-    }
-    widget->reset();
-    swap->readRange(swap->endTime() - m_viewSpan / 2.0, m_viewSpan, widget->data());
-
-    PowerPlot* plot = widget->plotter();
-    const QCPRange span = widget->timeRange();
-    plot->timeAxis()->setRangeMin(span.lower);
-    plot->timeAxis()->setRangeMax(span.upper);
-    plot->timeAxis()->setRange(span);
-    plot->timeAxis()->setTwoRowLabels(true);
-    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
-    plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
-    plot->replot();
+    m_runningTab = nullptr;
+    widget->finishRun(m_viewSpan);
     enableToolbar(true, false);
     m_popup->show();
 }
 
 void MainWindow::on_stopMeasurement(DeviceControl&)
 {
-    if (!plotter() || !Helpers::isMeasuring)
+    if (!m_runningTab || !Helpers::isMeasuring)
         return;
-    sendCommand(QLatin1String(kLogStop));
-    on_stopPowerMeasurement(QLatin1String(kLogStop));
+    sendCommand(PowerUnit::logStop());
+    on_stopPowerMeasurement(PowerUnit::logStop());
 }
 
 void MainWindow::on_stopButton()
@@ -341,43 +236,27 @@ void MainWindow::replotNow()
     GLWidget* widget = currentWidget();
     if (!widget)
         return;
-    if (m_readoutDue) {
+    if (m_readoutDue && m_runningTab) {
         m_readoutDue = false;
-        m_powerPanel->fillInstant(m_readoutTime, m_powerPanel->recordedChannels(), m_readoutValues, m_readoutLabel,
-                                  m_darkColor, widget);
+        m_powerPanel->fillInstant(m_readoutTime, m_runningTab->run().channels, m_readoutValues, m_readoutLabel,
+                                  m_darkColor, m_runningTab);
+        showLostSamples(m_runningTab->lostSamples());
     }
     widget->plotter()->replot();
 }
 
+void MainWindow::showLostSamples(quint64 lost)
+{
+    m_lostLabel->setVisible(lost > 0);
+    if (lost > 0)
+        m_lostLabel->setText(tr("%1 samples lost").arg(lost));
+}
+
 void MainWindow::reRangeX()
 {
-    GLWidget* widget = currentWidget();
-    if (!widget || !widget->plotter() || !Helpers::isMeasuring)
+    GLWidget* widget = m_runningTab;
+    if (!widget || !Helpers::isMeasuring || widget->runAge() <= kFlushAfterMs)
         return;
-    QMutexLocker lock(&widget->mutex());
-    const SeriesList& series = widget->data();
-    auto first = std::find_if(series.cbegin(), series.cend(), [](const Series& s) { return !s->isEmpty(); });
-    if (first == series.cend())
-        return;
-    if (QDateTime::currentMSecsSinceEpoch() - m_runStart <= 10000)
-        return;
-
-    const double last = ((*first)->constEnd() - 1)->key;
-    const double cut = last + 0.02 - m_viewSpan;
-    SeriesList moved;
-    moved.reserve(series.size());
-    for (const Series& s : series) {
-        Series old = makeSeries();
-        const auto end = s->findBegin(cut, false);
-        if (end != s->constBegin()) {
-            old->set(QVector<QCPGraphData>(s->constBegin(), end), true);
-            s->removeBefore(cut);
-        }
-        moved.append(old);
-    }
-    PlotAxis* time = widget->plotter()->timeAxis();
-    time->setRange(last - time->range().size(), last);
-    appendToSwapFile(widget, moved, true);
-    lock.unlock();
+    widget->moveOldPointsToFile(m_viewSpan);
     requestReplot();
 }

@@ -9,7 +9,9 @@
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
 #include "plot/timeticks.h"
+#include "base/units.h"
 #include "protocol/channelinfo.h"
+#include "protocol/powerunit.h"
 #include "recording/swapfile.h"
 
 #include <QLabel>
@@ -81,9 +83,7 @@ void MainWindow::on_mouseRelease(QMouseEvent*)
     double centre = width / 2;
     if (m_borderLow >= 0) {
         centre = std::max(kMinimumReloadCentre, (m_borderLow + m_borderHigh) / 2);
-        QMutexLocker lock(&widget->mutex());
-        widget->reset();
-        widget->swapFile()->readRange(centre, m_viewSpan, widget->data());
+        widget->reloadWindow(centre, m_viewSpan);
     }
     adjustRanges(centre, width);
 }
@@ -93,19 +93,9 @@ void MainWindow::adjustRanges(double centre, double width)
     GLWidget* widget = currentWidget();
     if (!widget || !widget->plotter())
         return;
-    PowerPlot* plot = widget->plotter();
-    const QCPRange span = widget->timeRange();
-    PlotAxis* time = plot->timeAxis();
-    time->setRangeMin(span.lower);
-    time->setRangeMax(span.upper);
-    const double half = width / 2;
-    QCPRange range = span.upper < centre + half ? QCPRange(span.upper - width, span.upper)
-                                                : QCPRange(centre - half, centre + half);
-    if (range.lower < 0)
-        range = QCPRange(0, width);
-    time->setRange(range);
+    widget->showWindow(centre, width);
     resetChannelAxes(2);
-    plot->replot();
+    widget->plotter()->replot();
 }
 
 // The first count right-side channel axes back to their channels' limits.
@@ -190,41 +180,11 @@ void MainWindow::on_mouseMove(QMouseEvent* event)
     GLWidget* widget = currentWidget();
     if (!widget || !widget->plotter() || Helpers::isMeasuring || (event->buttons() & Qt::LeftButton))
         return;
-    const SeriesList& series = widget->data();
-    if (series.isEmpty())
-        return;
-    PowerPlot* plot = widget->plotter();
-    const double t = plot->xAxis->pixelToCoord(std::round(event->position().x()));
-    if (std::isnan(t))
-        return;
-
-    // The sample nearest the pointer in the first series that has any; the
-    // later one when both neighbours are as near.
+    const double t = widget->plotter()->xAxis->pixelToCoord(std::round(event->position().x()));
     double time = -1;
-    for (const Series& s : series) {
-        if (s->isEmpty())
-            continue;
-        const double clamped = qBound(s->constBegin()->key, t, (s->constEnd() - 1)->key);
-        auto after = s->findBegin(clamped, false);
-        if (after == s->constEnd())
-            --after;
-        time = after->key;
-        if (after != s->constBegin()) {
-            const double before = (after - 1)->key;
-            if (clamped - before < time - clamped)
-                time = before;
-        }
-        break;
-    }
     QList<double> values;
-    for (const Series& s : series) {
-        if (s->isEmpty()) {
-            values << qQNaN();
-            continue;
-        }
-        auto at = s->findBegin(time, false);
-        values << (at != s->constEnd() && at->key == time ? at->value : 0.0);
-    }
+    if (std::isnan(t) || !widget->nearestSample(t, &time, &values))
+        return;
     showReadout(time, values);
     widget->moveCursorLine(time);
 }
@@ -244,13 +204,13 @@ void MainWindow::showReadout(double time, const QList<double>& values)
         const ChannelInfo info = ChannelInfo::getChannelInfo(static_cast<unsigned char>(channel));
         double value = values[k];
         QString unit = info.unit();
-        if (channel == 4 || channel == 5) {
+        if (PowerUnit::isTemperatureChannel(channel)) {
             if (Helpers::isFahrentheit) {
                 unit = QStringLiteral("F");
                 if (!storedFahrenheit)
-                    value = value * 1.8 + 32;
+                    value = Units::celsiusToFahrenheit(value);
             } else if (storedFahrenheit) {
-                value = (value - 32) * 5 / 9;
+                value = Units::fahrenheitToCelsius(value);
             }
         }
         const QString part = QStringLiteral("#%1: %2%3").arg(channel).arg(value, 0, 'f', info.precision()).arg(unit);

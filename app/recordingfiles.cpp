@@ -13,7 +13,6 @@
 #include "recording/swapfile.h"
 #include "recording/waitindicator.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -141,7 +140,7 @@ bool MainWindow::loadFile(const QString& path)
         widget->addChannels(channels);
     }
     SwapFile* swap = widget->swapFile();
-    const bool ok = swap->read(path, m_viewSpan, widget->data());
+    const bool ok = widget->loadRecording(path, m_viewSpan);
 
     const SwapFileHeader& loaded = swap->header();
     QList<int> channels;
@@ -157,12 +156,8 @@ bool MainWindow::loadFile(const QString& path)
         ui->tabWidget->setTabText(index, QFileInfo(path).baseName());
         m_newTabDue = false;
         showStatusMessage(tr("Loaded"), 10000);
-        m_runStart = QDateTime::currentMSecsSinceEpoch();
         adjustRanges(5, 10);
-        PowerPlot* plot = widget->plotter();
-        plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-        plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
-        plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+        widget->setBrowseInteractions();
         on_plottableDoubleClick(nullptr, nullptr);
         widget->addTitle();
     } else if (ui->tabWidget->count() > 1) {

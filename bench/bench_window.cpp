@@ -8,6 +8,8 @@
 //
 //   bench_window [repeats]       default 50
 #include "base/helpers.h"
+#include "base/units.h"
+#include "recording/seriesrecords.h"
 #include "recording/swapfile.h"
 
 #include <QCoreApplication>
@@ -28,7 +30,7 @@ namespace {
 constexpr int kChannels = 5;
 constexpr unsigned kMask = 0x1F;
 constexpr int kRate = 1000;
-constexpr short kPeriod = 10000 / kRate;
+constexpr short kPeriod = Units::periodOfRate(kRate);
 constexpr int kRecordBytes = 8 * (kChannels + 1);
 constexpr int kBatchSeconds = 60; // one append per minute of recording
 constexpr double kWindowSeconds = 10.0;
@@ -75,7 +77,7 @@ bool writeRecording(SwapFile& swap, const QString& path, qint64 bytes, double* m
             for (int c = 0; c < kChannels; ++c)
                 insertPoint(*batch[c], t, c + (k % 1000) * 0.001);
         }
-        if (!swap.append(0, -1, batch, true))
+        if (!swap.append(recordsOfSeries(batch, kChannels, swap.channelOrder(), SeriesIndexing::ByPosition)))
             return false;
     }
     if (!swap.stop())
@@ -97,9 +99,10 @@ void dropCachedPages(const QString& path)
 double readOnceMs(SwapFile& swap, double center)
 {
     const SeriesList series = makeSeriesList();
+    SeriesSink sink(series, swap.channelOrder(), SeriesIndexing::ByPosition);
     QElapsedTimer timer;
     timer.start();
-    const bool ok = swap.readRange(center, kWindowSeconds, series);
+    const bool ok = swap.readRange(center, kWindowSeconds, sink);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (!ok || series[0]->size() < int(kWindowSeconds * kRate))
         std::fprintf(stderr, "window at %.1f s came back short\n", center);

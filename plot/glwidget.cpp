@@ -4,15 +4,20 @@
 #include "base/helpers.h"
 #include "widgets/widgethelpers.h"
 #include "base/settings.h"
+#include "base/units.h"
 #include "plot/axispower.h"
 #include "plot/plotaxis.h"
 #include "plot/poweraxisrect.h"
 #include "plot/powerplot.h"
 #include "protocol/channelinfo.h"
 #include "protocol/filter.h"
+#include "protocol/powerunit.h"
+#include "recording/progressdialog.h"
 #include "recording/swapfile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -59,7 +64,9 @@ void styleValueAxis(AxisPower* axis, const ChannelInfo& info, const QString& lab
 GLWidget::GLWidget(QWidget* parent)
     : QWidget(parent)
     , m_swapFile(new SwapFile(this))
+    , m_readProgress(m_swapFile)
 {
+    m_swapFile->setFeedback(&m_readProgress);
 }
 
 GLWidget::GLWidget(PowerPlot* plot, QWidget* parent)
@@ -208,7 +215,7 @@ QString GLWidget::titleText(const SwapFileHeader& header, const QList<int>& chan
     const int period = header.period;
     QString text;
     if (Helpers::powerMode || Helpers::power600Mode)
-        text = tr("Channels: %1 Sample rate: %2 Hz").arg(channels).arg(period > 0 ? 10000 / period : 0);
+        text = tr("Channels: %1 Sample rate: %2 Hz").arg(channels).arg(Units::rateOfPeriod(period));
     else
         text = tr("Channels: %1 Sample rate: %2%3")
                    .arg(channels)
@@ -241,15 +248,16 @@ void GLWidget::showTitle(const QString& text)
 
 void GLWidget::adjustAxisName(const QList<int>& channels, bool fahrenheit)
 {
-    if (!fahrenheit || !m_plotter || !(channels.contains(4) || channels.contains(5)))
+    if (!fahrenheit || !m_plotter
+        || std::none_of(channels.cbegin(), channels.cend(), PowerUnit::isTemperatureChannel))
         return;
     const QList<QCPAxis*> axes = m_plotter->powerAxisRect()->axes();
     for (int channel : channels) {
-        if (channel != 4 && channel != 5)
+        if (!PowerUnit::isTemperatureChannel(channel))
             continue;
         const ChannelInfo info = ChannelInfo::getChannelInfo(static_cast<unsigned char>(channel));
-        const double lower = 1.8 * info.lower() + 32;
-        const double upper = 1.8 * info.upper() + 32;
+        const double lower = Units::celsiusToFahrenheit(info.lower());
+        const double upper = Units::celsiusToFahrenheit(info.upper());
         for (QCPAxis* a : axes) {
             auto* axis = qobject_cast<AxisPower*>(a);
             if (!axis || axis->channel() != channel)
@@ -289,4 +297,194 @@ void GLWidget::repaint()
     if (m_plotter)
         m_plotter->replot(QCustomPlot::rpRefreshHint);
     QWidget::repaint();
+}
+
+void GLWidget::setRunInteractions()
+{
+    m_plotter->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    m_plotter->axisRect()->setRangeZoom(Qt::Horizontal);
+    m_plotter->axisRect()->setRangeDrag(Qt::Vertical);
+}
+
+void GLWidget::setBrowseInteractions()
+{
+    m_plotter->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    m_plotter->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    m_plotter->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+}
+
+bool GLWidget::startRun(const RunParameters& run, const QString& swapPath)
+{
+    m_run = run;
+    m_counter = SampleCounter();
+    m_running = true;
+    m_saved = false;
+    m_runStart = QDateTime::currentMSecsSinceEpoch();
+    PlotAxis* time = m_plotter->timeAxis();
+    time->setRange(0, 10);
+    time->setTwoRowLabels(true);
+    setRunInteractions();
+
+    const bool created = m_swapFile->create(swapPath);
+    m_swapFile->setHeader(static_cast<signed char>(run.channels.size()), run.mask(), run.customRate,
+                          static_cast<short>(run.period()), run.fahrenheit);
+    addTitle();
+    return created;
+}
+
+quint64 GLWidget::sampleIndex(quint64 counter, int count)
+{
+    if (counter == 0 && m_run.rate > 0)
+        m_runStart = QDateTime::currentMSecsSinceEpoch() - qint64(count * 1000.0 / m_run.rate);
+    return m_counter.index(counter, count);
+}
+
+double GLWidget::addSamples(quint64 first, const QMap<int, QList<double>>& values)
+{
+    if (m_run.rate <= 0)
+        return 0;
+    // Times from the sample index itself, so they stay exact over hours.
+    const double rate = m_run.rate;
+    double next = 0;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (it.key() < 0 || it.key() >= m_data.size())
+            continue;
+        QCPGraphDataContainer& series = *m_data[it.key()];
+        const QList<double>& samples = it.value();
+        for (int j = 0; j < samples.size(); ++j)
+            insertPoint(series, double(first + j) / rate, samples[j]);
+        next = double(first + samples.size()) / rate;
+    }
+    return next;
+}
+
+qint64 GLWidget::runAge() const
+{
+    return QDateTime::currentMSecsSinceEpoch() - m_runStart;
+}
+
+SeriesIndexing GLWidget::indexing() const
+{
+    return Helpers::loggerMode() ? SeriesIndexing::ByChannel : SeriesIndexing::ByPosition;
+}
+
+bool GLWidget::appendToFile(const SeriesList& series)
+{
+    const Records records =
+        recordsOfSeries(series, m_swapFile->header().channelCount, m_swapFile->channelOrder(), indexing());
+    // The file system is touched off the event-loop thread; the caller waits
+    // so the series cannot change underneath.
+    SwapFile* swap = m_swapFile;
+    return QtConcurrent::run(QThreadPool::globalInstance(), [swap, &records] { return swap->append(records); })
+        .result();
+}
+
+bool GLWidget::moveOldPointsToFile(double span)
+{
+    QMutexLocker lock(&m_mutex);
+    auto first = std::find_if(m_data.cbegin(), m_data.cend(), [](const Series& s) { return !s->isEmpty(); });
+    if (first == m_data.cend())
+        return true;
+    const double last = ((*first)->constEnd() - 1)->key;
+    const double cut = last + 0.02 - span;
+    SeriesList moved;
+    moved.reserve(m_data.size());
+    for (const Series& s : m_data) {
+        Series old = makeSeries();
+        const auto end = s->findBegin(cut, false);
+        if (end != s->constBegin()) {
+            old->set(QVector<QCPGraphData>(s->constBegin(), end), true);
+            s->removeBefore(cut);
+        }
+        moved.append(old);
+    }
+    PlotAxis* time = m_plotter->timeAxis();
+    time->setRange(last - time->range().size(), last);
+    return appendToFile(moved);
+}
+
+bool GLWidget::finishRun(double span)
+{
+    m_running = false;
+    const bool appended = appendToFile(m_data);
+    m_swapFile->stop();
+    {
+        ProgressDialog progress(0, 100, this);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.show();
+        QCoreApplication::processEvents();
+        addTitle();
+    }
+    reset();
+    SeriesSink sink(m_data, m_swapFile->channelOrder(), indexing());
+    m_swapFile->readRange(m_swapFile->endTime() - span / 2.0, span, sink);
+
+    const QCPRange range = timeRange();
+    PlotAxis* time = m_plotter->timeAxis();
+    time->setRangeMin(range.lower);
+    time->setRangeMax(range.upper);
+    time->setRange(range);
+    time->setTwoRowLabels(true);
+    setBrowseInteractions();
+    m_plotter->replot();
+    return appended;
+}
+
+bool GLWidget::loadRecording(const QString& path, int seconds)
+{
+    SeriesSink sink(m_data, {}, SeriesIndexing::ByPosition);
+    return m_swapFile->read(path, seconds, sink);
+}
+
+bool GLWidget::reloadWindow(double centre, double width)
+{
+    QMutexLocker lock(&m_mutex);
+    reset();
+    SeriesSink sink(m_data, m_swapFile->channelOrder(), indexing());
+    return m_swapFile->readRange(centre, width, sink);
+}
+
+void GLWidget::showWindow(double centre, double width)
+{
+    const QCPRange span = timeRange();
+    PlotAxis* time = m_plotter->timeAxis();
+    time->setRangeMin(span.lower);
+    time->setRangeMax(span.upper);
+    const double half = width / 2;
+    QCPRange range = span.upper < centre + half ? QCPRange(span.upper - width, span.upper)
+                                                : QCPRange(centre - half, centre + half);
+    if (range.lower < 0)
+        range = QCPRange(0, width);
+    time->setRange(range);
+}
+
+bool GLWidget::nearestSample(double t, double* time, QList<double>* values) const
+{
+    if (m_data.isEmpty())
+        return false;
+    *time = -1;
+    const auto first = std::find_if(m_data.cbegin(), m_data.cend(), [](const Series& s) { return !s->isEmpty(); });
+    if (first != m_data.cend()) {
+        const QCPGraphDataContainer& s = **first;
+        const double clamped = qBound(s.constBegin()->key, t, (s.constEnd() - 1)->key);
+        auto after = s.findBegin(clamped, false);
+        if (after == s.constEnd())
+            --after;
+        *time = after->key;
+        if (after != s.constBegin()) {
+            const double before = (after - 1)->key;
+            if (clamped - before < *time - clamped)
+                *time = before;
+        }
+    }
+    values->clear();
+    for (const Series& series : m_data) {
+        if (series->isEmpty()) {
+            values->append(qQNaN());
+            continue;
+        }
+        auto at = series->findBegin(*time, false);
+        values->append(at != series->constEnd() && at->key == *time ? at->value : 0.0);
+    }
+    return true;
 }

@@ -3,7 +3,11 @@
 
 #include "plot/powerplot.h"
 #include "protocol/packet.h"
+#include "recording/readprogress.h"
+#include "recording/runparameters.h"
+#include "recording/samplecounter.h"
 #include "recording/series.h"
+#include "recording/seriesrecords.h"
 
 #include <QColor>
 #include <QList>
@@ -19,7 +23,9 @@ struct SwapFileHeader;
 
 // The page of one recording tab: its plot, one series per recorded channel
 // (shared with the channel's graph, never copied), the recording's swap file
-// and whether the recording has been saved.
+// and whether the recording has been saved. The tab does the work on its
+// data: a run records into it from startRun to finishRun, it moves old
+// points to its file and reads windows of the file back.
 class GLWidget : public QWidget
 {
     Q_OBJECT
@@ -53,6 +59,42 @@ public:
     // Switches the temperature axes (channels 4 and 5) to Fahrenheit.
     void adjustAxisName(const QList<int>& channels, bool fahrenheit);
 
+    // Runs. The swap file is created at swapPath with the run's header.
+    bool startRun(const RunParameters& run, const QString& swapPath);
+    bool isRunning() const { return m_running; }
+    const RunParameters& run() const { return m_run; }
+    // Run index of a packet's first sample from the unit's 24-bit counter; a
+    // counter of 0 restarts the run's clock.
+    quint64 sampleIndex(quint64 counter, int count);
+    quint64 lostSamples() const { return m_counter.lost(); }
+    // Inserts a packet's samples, keyed by series, the first at run index
+    // first; returns the time just after the last one.
+    double addSamples(quint64 first, const QMap<int, QList<double>>& values);
+    // Milliseconds since the run's clock started.
+    qint64 runAge() const;
+    // Moves the points older than span seconds before the newest one to the
+    // file; the time axis follows the newest point.
+    bool moveOldPointsToFile(double span);
+    // After the last packet: every point to the file, the end time read
+    // back, and the window of span seconds before the end in memory.
+    bool finishRun(double span);
+
+    // Pointer interactions while a run goes on (time zoom, value drag) and
+    // while browsing (both ways).
+    void setRunInteractions();
+    void setBrowseInteractions();
+    // Time axis limits to what is in memory, showing width around centre.
+    void showWindow(double centre, double width);
+
+    // Recordings on disk.
+    bool loadRecording(const QString& path, int seconds);
+    // Replaces what is in memory with the window of width seconds around centre.
+    bool reloadWindow(double centre, double width);
+    // The sample nearest time t in the first series that has any (the later
+    // one when both neighbours are as near; -1 when all are empty) and every
+    // series' value there (NaN for an empty one); false without series.
+    bool nearestSample(double t, double* time, QList<double>* values) const;
+
     // First to last time of the first non-empty series; (0, 0) when all are empty.
     QCPRange timeRange() const;
     bool isEmpty() const;
@@ -80,12 +122,19 @@ signals:
 private:
     void removeChannelGraphs();
     void showTitle(const QString& text);
+    SeriesIndexing indexing() const;
+    bool appendToFile(const SeriesList& series);
 
     PowerPlot* m_plotter = nullptr;
     SeriesList m_data;
     DeviceControl m_deviceControl;
     bool m_saved = true;
     SwapFile* m_swapFile;
+    ReadProgress m_readProgress;
     QMutex m_mutex;
+    RunParameters m_run;
+    bool m_running = false;
+    SampleCounter m_counter;
+    qint64 m_runStart = 0;
     QPointer<QCPItemText> m_title;
 };

@@ -3,14 +3,15 @@
 
 #include "base/helpers.h"
 #include "plot/plotaxis.h"
+#include "base/units.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Range sizes and positions are counted in 100 us units.
-constexpr double kUnitsPerSecond = 10000;
+// Range sizes and positions are counted in the 100 us steps of the unit's periods.
+constexpr double kUnitsPerSecond = Units::kPeriodUnitsPerSecond;
 // A span this wide (about 29 million years) cannot be a recording; refusing
 // it keeps the unsigned arithmetic below in range.
 constexpr double kMaxUnits = 9e18;

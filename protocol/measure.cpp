@@ -3,6 +3,7 @@
 
 #include "protocol/channelinfo.h"
 #include "protocol/filter.h"
+#include "base/units.h"
 
 #include <QVarLengthArray>
 
@@ -31,7 +32,7 @@ double powerValue(int channel, quint16 raw, bool fahrenheit)
         return raw / 100.0;
     case 4: case 5: { // temperatures, signed degrees Celsius
         const double celsius = qint16(raw);
-        return fahrenheit ? celsius * 1.8 + 32 : celsius;
+        return fahrenheit ? Units::celsiusToFahrenheit(celsius) : celsius;
     }
     case 6: // mains voltage, 1 V
         return raw;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/powerdatapacket.h"
 
+#include "base/units.h"
+
 #include <QDateTime>
 
 namespace {
@@ -93,7 +95,7 @@ QString PowerDataPacket::temperature(qint8 celsius) const
 {
     if (m_celsius)
         return QString::number(celsius) + kDegree + QLatin1Char('C');
-    const int fahrenheit = int(celsius * 1.8 + 32); // truncated towards zero
+    const int fahrenheit = int(Units::celsiusToFahrenheit(celsius)); // truncated towards zero
     return QString::number(fahrenheit) + kDegree + QLatin1Char('F');
 }
 

@@ -8,6 +8,7 @@
 #include "protocol/channelinfo.h"
 #include "protocol/packet.h"
 #include "protocol/powerdatapacket.h"
+#include "protocol/powerunit.h"
 #include "recording/swapfileheader.h"
 #include "ui_powerpanel.h"
 
@@ -204,7 +205,7 @@ void PowerPanel::onStartClicked()
 
 void PowerPanel::onStopClicked()
 {
-    emit stopPowerLog(QStringLiteral("LOGSTOP\n"));
+    emit stopPowerLog(PowerUnit::logStop());
     ui->checkBoxTemperature->setEnabled(true);
     stopLog();
 }

@@ -2,10 +2,8 @@
 #include "recording/swapfile.h"
 
 #include "base/helpers.h"
-#include "recording/progressdialog.h"
-#include "recording/waitindicator.h"
+#include "base/units.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -14,15 +12,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <vector>
 
 Q_LOGGING_CATEGORY(lcSwapFile, "ampora.swapfile")
 
 namespace {
 
-constexpr int kPeriodsPerSecond = 10000;      // the period is stored in 100 us units
-constexpr qint64 kWriteChunkBytes = 256 * 1024;
 // Times such as 49.9 s are not exact in binary; without this slack the
 // first record of a window could be computed one too early.
 constexpr double kIndexSlack = 1e-6;
@@ -82,21 +76,29 @@ double doubleAt(const uchar* p)
     return value;
 }
 
-// The dialog is window-modal but not blocking; it goes away with the pointer.
-std::unique_ptr<ProgressDialog> showProgress(SwapFile* swapFile, bool shown)
+// Tells the feedback, if any, that a read runs for as long as it lives.
+class WaitScope
 {
-    if (!shown)
-        return nullptr;
-    auto dialog = std::make_unique<ProgressDialog>(0, 100);
-    QObject::connect(dialog.get(), &ProgressDialog::canceled, swapFile, [swapFile] {
-        qCDebug(lcSwapFile) << "on_actionLoad canceled";
-        swapFile->terminate();
-    });
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->show();
-    QCoreApplication::processEvents();
-    return dialog;
-}
+public:
+    explicit WaitScope(ReadFeedback* feedback, bool load)
+        : m_feedback(feedback)
+        , m_load(load)
+    {
+        if (m_feedback)
+            m_load ? m_feedback->loadStarted() : m_feedback->waitStarted();
+    }
+    ~WaitScope()
+    {
+        if (m_feedback)
+            m_load ? m_feedback->loadFinished() : m_feedback->waitFinished();
+    }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    ReadFeedback* m_feedback;
+    bool m_load;
+};
 
 } // namespace
 
@@ -194,29 +196,14 @@ void SwapFile::rebuildChannelOrder(bool wide)
     m_channelOrder = wide ? channelsOfMask(m_header.channelMask32, 32) : channelsOfMask(m_header.channelMask, 8);
 }
 
-bool SwapFile::append(double from, double to, const SeriesList& series, bool deleteAfter)
-{
-    if (!Helpers::loggerMode())
-        return appendPower(from, to, series, deleteAfter);
-    return appendIndexed(series, deleteAfter, Indexing::ByChannel);
-}
-
-bool SwapFile::appendPower(double /*from*/, double /*to*/, const SeriesList& series, bool deleteAfter)
-{
-    return appendIndexed(series, deleteAfter, Indexing::ByPosition);
-}
-
-bool SwapFile::appendIndexed(const SeriesList& series, bool deleteAfter, Indexing indexing)
+bool SwapFile::append(const Records& records)
 {
     QMutexLocker lock(&m_writeMutex);
-    const bool ok = openForAppending() && writeRecords(series, indexing);
-    // The caller moved these points out of the plot for us; they end here.
-    if (deleteAfter) {
-        for (const Series& s : series)
-            if (s)
-                s->clear();
+    if (records.values() != m_header.channelCount) {
+        emit swapFileError(WrongLength);
+        return false;
     }
-    return ok;
+    return openForAppending() && writeRecords(records);
 }
 
 bool SwapFile::openForAppending()
@@ -231,55 +218,13 @@ bool SwapFile::openForAppending()
     return false;
 }
 
-// The series records are built from, in record order; none when one of
-// them is missing.
-QList<const QCPGraphDataContainer*> SwapFile::recordedSeries(const SeriesList& series, Indexing indexing) const
-{
-    const int walked = std::min<int>(std::max<int>(m_header.channelCount, 0), int(m_channelOrder.size()));
-    QList<const QCPGraphDataContainer*> recorded;
-    for (int k = 0; k < walked; ++k) {
-        const int index = indexing == Indexing::ByPosition ? k : m_channelOrder.at(k);
-        if (index >= series.size() || !series.at(index))
-            return {};
-        recorded.append(series.at(index).get());
-    }
-    return recorded;
-}
-
 // Called with m_writeMutex held.
-bool SwapFile::writeRecords(const SeriesList& series, Indexing indexing)
+bool SwapFile::writeRecords(const Records& records)
 {
-    const QList<const QCPGraphDataContainer*> recorded = recordedSeries(series, indexing);
-    int rows = recorded.isEmpty() ? 0 : std::numeric_limits<int>::max();
-    for (const QCPGraphDataContainer* s : recorded)
-        rows = std::min(rows, s->size());
-    if (rows == 0)
+    if (records.isEmpty())
         return true;
-
-    // A record always has channelCount values, so the file stays readable
-    // even when the mask names fewer channels; missing values stay zero.
-    const int values = m_header.channelCount;
-    const int walked = int(recorded.size());
-    const int doubles = values + 1;
-    const qint64 bytesPerRecord = qint64(doubles) * qint64(sizeof(double));
-    const int chunkRecords = int(std::max<qint64>(1, kWriteChunkBytes / bytesPerRecord));
-    std::vector<double> chunk(size_t(chunkRecords) * size_t(doubles), 0.0);
-    bool ok = true;
-    int filled = 0;
-    for (int row = 0; row < rows; ++row) {
-        double* record = chunk.data() + size_t(filled) * size_t(doubles);
-        record[0] = (recorded.first()->constBegin() + row)->key;
-        for (int k = 0; k < walked; ++k)
-            record[k + 1] = (recorded.at(k)->constBegin() + row)->value;
-        if (++filled == chunkRecords || row == rows - 1) {
-            const qint64 bytes = filled * bytesPerRecord;
-            if (m_file.write(reinterpret_cast<const char*>(chunk.data()), bytes) != bytes)
-                ok = false;
-            filled = 0;
-        }
-    }
-    if (!m_file.flush())
-        ok = false;
+    const qint64 bytes = records.count() * records.doubles() * qint64(sizeof(double));
+    const bool ok = m_file.write(reinterpret_cast<const char*>(records.data()), bytes) == bytes && m_file.flush();
     if (!ok)
         emit swapFileError(WriteFailed);
     return ok;
@@ -401,95 +346,85 @@ bool SwapFile::openForReading(const QString& path)
     return false;
 }
 
-bool SwapFile::read(const QString& path, int seconds, const SeriesList& series, ProgressDialog* dialog)
+bool SwapFile::read(const QString& path, int seconds, RecordSink& sink)
 {
-    // Cleared before the dialog takes events, so a Close click it gets counts.
     m_terminate = false;
-    auto progress = showProgress(this, m_progressShown);
     if (!openForReading(path))
         return false;
     const bool ok = readHeader();
     close();
     if (!ok)
         return false;
-    progress.reset();
     switch (m_header.deviceKind) {
     case SwapFileHeader::kPower500:
         Helpers::powerMode = true;
-        return readPower(path, seconds, series, dialog);
+        return readPower(path, seconds, sink);
     case SwapFileHeader::kPower600:
         Helpers::power600Mode = true;
-        return readPower600(path, seconds, series, dialog);
+        return readPower600(path, seconds, sink);
     default:
         emit swapFileError(CorruptFile);
         return false;
     }
 }
 
-bool SwapFile::readPower600(const QString& path, int seconds, const SeriesList& series, ProgressDialog* dialog)
+bool SwapFile::readPower600(const QString& path, int seconds, RecordSink& sink)
 {
-    return readPower(path, seconds, series, dialog);
+    return readPower(path, seconds, sink);
 }
 
-bool SwapFile::readPower(const QString& path, int seconds, const SeriesList& series, ProgressDialog* /*dialog*/)
+bool SwapFile::readPower(const QString& path, int seconds, RecordSink& sink)
 {
+    // Cleared before the feedback takes events, so a cancel it gets counts.
     m_terminate = false;
-    auto progress = showProgress(this, m_progressShown);
+    WaitScope scope(m_feedback, true);
     if (!openForReading(path))
         return false;
-    const bool ok = readHeader() && loadPower(seconds, series, progress.get());
+    const bool ok = readHeader() && loadPower(seconds, sink);
     close();
     return ok;
 }
 
 // Called on the open file with a trusted header.
-bool SwapFile::loadPower(int seconds, const SeriesList& series, ProgressDialog* progress)
+bool SwapFile::loadPower(int seconds, RecordSink& sink)
 {
     if (!readEndTime()) {
         emit swapFileError(MappingFailed);
         return false;
     }
     const qint64 rec = recordBytes();
-    const qint64 wanted = qint64(seconds) * rec * kPeriodsPerSecond / m_header.period;
+    const qint64 wanted = qint64(seconds) * rec * Units::kPeriodUnitsPerSecond / m_header.period;
     const qint64 count = std::min(wanted, recordCount() * rec) / rec;
     uchar* data = mapRegion(kBlockSize, count * rec);
     if (!data) {
         emit swapFileError(MappingFailed);
         return false;
     }
-    const bool ok = insertRecords(data, count, std::numeric_limits<double>::infinity(), series,
-                                  Indexing::ByPosition, progress);
+    const bool ok = insertRecords(data, count, std::numeric_limits<double>::infinity(), sink, true);
     m_file.unmap(data);
     return ok;
 }
 
-bool SwapFile::readRange(double center, double width, const SeriesList& series)
+bool SwapFile::readRange(double center, double width, RecordSink& sink)
 {
-    if (isPowerKind(m_header.deviceKind))
-        return readRangePower(center, width, series);
-    return readRangeIndexed(center, width, series, Indexing::ByChannel);
-}
-
-bool SwapFile::readRangePower(double center, double width, const SeriesList& series)
-{
-    return readRangeIndexed(center, width, series, Indexing::ByPosition);
-}
-
-bool SwapFile::readRangeIndexed(double center, double width, const SeriesList& series, Indexing indexing)
-{
-    WaitIndicator wait;
+    WaitScope scope(m_feedback, false);
     m_terminate = false;
     close();
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
-    const bool ok = readWindow(center, width, series, indexing);
+    const bool ok = readWindow(center, width, sink);
     close();
     return ok;
 }
 
+bool SwapFile::readRangePower(double center, double width, RecordSink& sink)
+{
+    return readRange(center, width, sink);
+}
+
 // Called on the open file. Maps only the window's records, so the cost does
 // not grow with the file.
-bool SwapFile::readWindow(double center, double width, const SeriesList& series, Indexing indexing)
+bool SwapFile::readWindow(double center, double width, RecordSink& sink)
 {
     if (!std::isfinite(center) || !std::isfinite(width) || width < 0) {
         emit swapFileError(WrongLength);
@@ -512,7 +447,7 @@ bool SwapFile::readWindow(double center, double width, const SeriesList& series,
         return false;
     }
     const qint64 count = recordCount();
-    const double perSecond = double(kPeriodsPerSecond) / m_header.period;
+    const double perSecond = double(Units::kPeriodUnitsPerSecond) / m_header.period;
     // Clamped as doubles first: a huge time must not overflow the cast.
     const auto recordsIn = [count](double records) {
         return qint64(std::clamp(std::floor(records + kIndexSlack), 0.0, double(count)));
@@ -526,7 +461,7 @@ bool SwapFile::readWindow(double center, double width, const SeriesList& series,
         emit swapFileError(MappingFailed);
         return false;
     }
-    const bool ok = insertRecords(data, last - first, end, series, indexing, nullptr);
+    const bool ok = insertRecords(data, last - first, end, sink, false);
     m_file.unmap(data);
     return ok;
 }
@@ -570,30 +505,28 @@ bool SwapFile::readEndTime()
     return true;
 }
 
-bool SwapFile::insertRecords(const uchar* data, qint64 count, double endTime, const SeriesList& series,
-                             Indexing indexing, ProgressDialog* progress)
+bool SwapFile::insertRecords(const uchar* data, qint64 count, double endTime, RecordSink& sink, bool showProgress)
 {
     const qint64 rec = recordBytes();
-    const int values = std::min<int>(m_header.channelCount, int(m_channelOrder.size()));
+    const int values = std::min({int(m_header.channelCount), int(m_channelOrder.size()), kMaxPowerChannels});
+    double record[kMaxPowerChannels];
     for (qint64 i = 0; i < count; ++i) {
         if (m_terminate) {
             m_aborted = true;
             return false;
         }
-        const uchar* record = data + i * rec;
-        const double time = doubleAt(record);
+        const uchar* at = data + i * rec;
+        const double time = doubleAt(at);
         if (time > endTime)
             break;
         // A broken time would unsort the series; such a record is skipped.
         if (!std::isfinite(time))
             continue;
-        for (int k = 0; k < values; ++k) {
-            const int index = indexing == Indexing::ByPosition ? k : m_channelOrder.at(k);
-            if (index < series.size() && series.at(index))
-                insertPoint(*series.at(index), time, doubleAt(record + (k + 1) * sizeof(double)));
-        }
-        if (progress && i % 10 == 0)
-            progress->setValue(int(i * 100 / count));
+        for (int k = 0; k < values; ++k)
+            record[k] = doubleAt(at + (k + 1) * sizeof(double));
+        sink.addRecord(time, record, values);
+        if (showProgress && m_feedback && i % 10 == 0)
+            m_feedback->loadProgress(int(i * 100 / count));
     }
     return true;
 }

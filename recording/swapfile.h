@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "recording/series.h"
+#include "recording/records.h"
 #include "recording/swapfileheader.h"
 
 #include <QFile>
@@ -9,8 +9,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-
-class ProgressDialog;
 
 // The recording file of one tab: a 512-byte header block followed by
 // fixed-length records of (time, value of each recorded channel) doubles.
@@ -47,10 +45,8 @@ public:
     void setHeader(signed char channelCount, unsigned mask, bool custom, short period, bool fahrenheit);
     void setHeader(const SwapFileHeader& header);
 
-    // Writes one record per point of the first series while every recorded
-    // series still has a point. deleteAfter empties every given series.
-    bool append(double from, double to, const SeriesList& series, bool deleteAfter);
-    bool appendPower(double from, double to, const SeriesList& series, bool deleteAfter);
+    // Appends whole records of the header's channel count and flushes them.
+    bool append(const Records& records);
     // After the last append: reads back the header and the end time.
     bool stop();
 
@@ -64,19 +60,18 @@ public:
     bool remove();
     void close();
 
-    // Loads the first seconds of a power recording into series.
-    bool read(const QString& path, int seconds, const SeriesList& series, ProgressDialog* dialog = nullptr);
-    bool readPower(const QString& path, int seconds, const SeriesList& series, ProgressDialog* dialog = nullptr);
-    bool readPower600(const QString& path, int seconds, const SeriesList& series,
-                      ProgressDialog* dialog = nullptr);
-    // Merges the window of width seconds around center into series.
-    bool readRange(double center, double width, const SeriesList& series);
-    bool readRangePower(double center, double width, const SeriesList& series);
+    // Hands the records of the first seconds of a power recording to sink.
+    bool read(const QString& path, int seconds, RecordSink& sink);
+    bool readPower(const QString& path, int seconds, RecordSink& sink);
+    bool readPower600(const QString& path, int seconds, RecordSink& sink);
+    // Hands the records of the window of width seconds around center to sink.
+    bool readRange(double center, double width, RecordSink& sink);
+    bool readRangePower(double center, double width, RecordSink& sink);
     // A running read stops at its next record.
     void terminate();
 
-    // Loads show a progress dialog unless switched off (tests, batch use).
-    void setProgressShown(bool shown) { m_progressShown = shown; }
+    // Loads and window reads report to feedback while they run; none by default.
+    void setFeedback(ReadFeedback* feedback) { m_feedback = feedback; }
 
     const SwapFileHeader& header() const { return m_header; }
     double endTime() const { return m_endTime; }
@@ -89,22 +84,16 @@ signals:
     void swapFileError(int code);
 
 private:
-    enum class Indexing { ByPosition, ByChannel };
-
-    bool appendIndexed(const SeriesList& series, bool deleteAfter, Indexing indexing);
     bool openForAppending();
-    QList<const QCPGraphDataContainer*> recordedSeries(const SeriesList& series, Indexing indexing) const;
-    bool writeRecords(const SeriesList& series, Indexing indexing);
-    bool readRangeIndexed(double center, double width, const SeriesList& series, Indexing indexing);
-    bool loadPower(int seconds, const SeriesList& series, ProgressDialog* progress);
-    bool readWindow(double center, double width, const SeriesList& series, Indexing indexing);
+    bool writeRecords(const Records& records);
+    bool loadPower(int seconds, RecordSink& sink);
+    bool readWindow(double center, double width, RecordSink& sink);
     bool openForReading(const QString& path);
     bool readEndTime();
     uchar* mapRegion(qint64 offset, qint64 size);
     qint64 recordBytes() const;
     qint64 recordCount() const;
-    bool insertRecords(const uchar* data, qint64 count, double endTime, const SeriesList& series,
-                       Indexing indexing, ProgressDialog* progress);
+    bool insertRecords(const uchar* data, qint64 count, double endTime, RecordSink& sink, bool showProgress);
     void rebuildChannelOrder(bool wide);
 
     SwapFileHeader m_header;
@@ -115,5 +104,5 @@ private:
     QMutex m_writeMutex;
     bool m_terminate = false;
     bool m_aborted = false;
-    bool m_progressShown = true;
+    ReadFeedback* m_feedback = nullptr;
 };

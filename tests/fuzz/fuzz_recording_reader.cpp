@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kLoadSeconds = 10;
-constexpr int kSeries = SwapFile::kMaxPowerChannels + 1; // one more than any record holds
+constexpr int kValues = SwapFile::kMaxPowerChannels + 1; // one more than any record holds
 
 const QString& inputPath()
 {
@@ -26,13 +26,6 @@ const QString& inputPath()
     return path;
 }
 
-SeriesList freshSeries()
-{
-    SeriesList series;
-    for (int i = 0; i < kSeries; ++i)
-        series.append(makeSeries());
-    return series;
-}
 
 void readWindows(SwapFile& swap)
 {
@@ -40,7 +33,7 @@ void readWindows(SwapFile& swap)
     const double inf = std::numeric_limits<double>::infinity();
     const double centers[] = {0.0, 3.0, swap.endTime() - 5, swap.endTime() + 100, -50.0, 1e300, nan, inf};
     const double widths[] = {10.0, 0.0, 1e6, -1.0, nan};
-    const SeriesList series = freshSeries();
+    Records series(kValues);
     for (double center : centers)
         swap.readRange(center, 10.0, series);
     for (double width : widths)
@@ -52,14 +45,14 @@ void readAsRecording(const QString& path)
     SwapFile::readHeader(path);
 
     SwapFile loaded;
-    loaded.setProgressShown(false);
-    loaded.read(path, kLoadSeconds, freshSeries());
+    Records first(kValues);
+    loaded.read(path, kLoadSeconds, first);
     readWindows(loaded);
     loaded.stop();
 
     SwapFile power;
-    power.setProgressShown(false);
-    power.readPower(path, kLoadSeconds, freshSeries());
+    Records again(kValues);
+    power.readPower(path, kLoadSeconds, again);
     readWindows(power);
 }
 

@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/helpers.h"
-#include "recording/progressdialog.h"
 #include "recording/swapfile.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -20,8 +16,7 @@
 // byte and little-endian, never taken from the code under test.
 namespace {
 
-// The offscreen platform notes every window it shows; anything else fails.
-const QRegularExpression kUnexpectedWarning(QStringLiteral("^(?!This plugin does not support propagateSizeHints).*"));
+const QRegularExpression kAnyWarning(QStringLiteral(".*"));
 
 // Bit patterns of the doubles used in hand-made records.
 constexpr quint64 kZero = 0x0000000000000000;
@@ -113,24 +108,18 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-SeriesList makeSeriesList(int count)
+// Rows of (time, values...) as records of values.size() - 1 values.
+Records recordsOf(const QList<QList<double>>& rows, int values)
 {
-    SeriesList list;
-    for (int i = 0; i < count; ++i)
-        list.append(makeSeries());
-    return list;
+    Records records(values);
+    for (const QList<double>& row : rows)
+        records.addRecord(row.at(0), row.constData() + 1, int(row.size()) - 1);
+    return records;
 }
 
-Series seriesOf(const QList<double>& times, const QList<double>& values)
-{
-    Series s = makeSeries();
-    for (int i = 0; i < values.size(); ++i)
-        insertPoint(*s, times.at(i), values.at(i));
-    return s;
-}
-
-double firstTime(const Series& s) { return s->constBegin()->key; }
-double lastTime(const Series& s) { return (s->constEnd() - 1)->key; }
+double firstTime(const Records& r) { return r.time(0); }
+double lastTime(const Records& r) { return r.time(r.count() - 1); }
+double lastValue(const Records& r, int k) { return r.value(r.count() - 1, k); }
 
 // The 2-channel model 600 recording the read-back tests share: 60 s at 10 Hz.
 QByteArray sixtySeconds()
@@ -157,10 +146,8 @@ private slots:
     void createWritesTheDefaultBlock();
     void runHeaderBytes_data();
     void runHeaderBytes();
-    void recordsStopAtTheShortestSeries();
-    void loggerRecordsTakeSeriesByChannelNumber();
-    void deleteAfter_data();
-    void deleteAfter();
+    void recordsAreWrittenAsTheyAre();
+    void recordsOfAnotherWidthAreRefused();
     void unwritableFolderReportsCreateAndWriteErrors();
     void runRoundTrip();
 
@@ -172,14 +159,13 @@ private slots:
     void loadReadsTheFirstSeconds();
     void windows_data();
     void windows();
-    void windowMergesWithExistingPoints();
     void endTimeIsTheLastWholeRecord_data();
     void endTimeIsTheLastWholeRecord();
     void noWholeRecordMeansNoWindow_data();
     void noWholeRecordMeansNoWindow();
     void channelMaskFollowsTheFilesKind_data();
     void channelMaskFollowsTheFilesKind();
-    void closeButtonCancelsALoad();
+    void terminateCancelsALoad();
 
     void renameSaveAndRemove();
     void renameOntoMissingFolderKeepsTheName();
@@ -194,7 +180,7 @@ private:
 
 void TestSwapFile::init()
 {
-    QTest::failOnWarning(kUnexpectedWarning);
+    QTest::failOnWarning(kAnyWarning);
     Helpers::powerMode = false;
     Helpers::power600Mode = false;
     m_dir = std::make_unique<QTemporaryDir>();
@@ -303,21 +289,20 @@ void TestSwapFile::runHeaderBytes()
     QCOMPARE(swap.channelOrder(), order);
 }
 
-void TestSwapFile::recordsStopAtTheShortestSeries()
+void TestSwapFile::recordsAreWrittenAsTheyAre()
 {
     Helpers::power600Mode = true;
     SwapFile swap;
     QVERIFY(swap.create(path("rec.tmp")));
     swap.setHeader(3, 0x2003, false, 100, false);
 
-    const QList<double> times = {fromBits(kZero), fromBits(kHalf), fromBits(kOne), fromBits(kOneAndHalf), 2.0};
-    const SeriesList series = {
-        seriesOf(times, {1.0, 2.0, 0.5, -2.0, 1.0}),
-        seriesOf(times, {2.0, 0.5, -2.0, 1.0, 2.0}),
-        seriesOf(times, {-2.0, 1.0, 2.0, 0.5}),
-    };
+    const Records records = recordsOf({{fromBits(kZero), 1.0, 2.0, -2.0},
+                                       {fromBits(kHalf), 2.0, 0.5, 1.0},
+                                       {fromBits(kOne), 0.5, -2.0, 2.0},
+                                       {fromBits(kOneAndHalf), -2.0, 1.0, 0.5}},
+                                      3);
     QSignalSpy errors(&swap, &SwapFile::swapFileError);
-    QVERIFY(swap.append(0, -1, series, false));
+    QVERIFY(swap.append(records));
     QCOMPARE(errors.count(), 0);
     swap.close();
 
@@ -337,53 +322,19 @@ void TestSwapFile::recordsStopAtTheShortestSeries()
     QCOMPARE(bytes.mid(512), expected);
 }
 
-void TestSwapFile::loggerRecordsTakeSeriesByChannelNumber()
+// A record of another width would shift every record after it.
+void TestSwapFile::recordsOfAnotherWidthAreRefused()
 {
-    SwapFile swap;
-    QVERIFY(swap.create(path("logger.tmp")));
-    swap.setHeader(2, 0x05, false, 1000, false); // channels 0 and 2
-    const QList<double> times = {0.0, 0.5};
-    const SeriesList series = {
-        seriesOf(times, {1.0, 2.0}),
-        seriesOf({0.0}, {2.0}), // channel 1 is not recorded
-        seriesOf(times, {-2.0, 0.5}),
-    };
-    QVERIFY(swap.append(0, -1, series, false));
-    swap.close();
-
-    QByteArray expected(2 * 24, '\0');
-    putLe(expected, 0, kZero, 8);
-    putLe(expected, 8, kOne, 8);
-    putLe(expected, 16, kMinusTwo, 8);
-    putLe(expected, 24, kHalf, 8);
-    putLe(expected, 32, kTwo, 8);
-    putLe(expected, 40, kHalf, 8);
-    const QByteArray bytes = readFile(path("logger.tmp"));
-    QCOMPARE(bytes.at(12), char(0)); // a logger recording
-    QCOMPARE(bytes.mid(512), expected);
-}
-
-void TestSwapFile::deleteAfter_data()
-{
-    QTest::addColumn<bool>("deleteAfter");
-    QTest::newRow("frees the series") << true;
-    QTest::newRow("keeps the series") << false;
-}
-
-void TestSwapFile::deleteAfter()
-{
-    QFETCH(bool, deleteAfter);
     Helpers::powerMode = true;
     SwapFile swap;
-    QVERIFY(swap.create(path("d.tmp")));
-    swap.setHeader(1, 0x01, false, 1000, false);
-    // The second series is not recorded; it is freed all the same.
-    const SeriesList series = {seriesOf({0.0, 0.1, 0.2}, {1, 2, 3}), seriesOf({0.0}, {7})};
-    QVERIFY(swap.append(0, -1, series, deleteAfter));
-    QCOMPARE(series.at(0)->size(), deleteAfter ? 0 : 3);
-    QCOMPARE(series.at(1)->size(), deleteAfter ? 0 : 1);
+    QVERIFY(swap.create(path("w.tmp")));
+    swap.setHeader(2, 0x03, false, 1000, false);
+    QSignalSpy errors(&swap, &SwapFile::swapFileError);
+    QVERIFY(!swap.append(recordsOf({{0.0, 1.0, 2.0, 3.0}}, 3)));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toInt(), int(SwapFile::WrongLength));
     swap.close();
-    QCOMPARE(readFile(path("d.tmp")).size(), 512 + 3 * 16);
+    QCOMPARE(readFile(path("w.tmp")).size(), 512);
 }
 
 void TestSwapFile::unwritableFolderReportsCreateAndWriteErrors()
@@ -396,7 +347,7 @@ void TestSwapFile::unwritableFolderReportsCreateAndWriteErrors()
 
     const QString pattern = QStringLiteral("SwapFile::append FAILED to open file");
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QRegularExpression::escape(pattern)));
-    QVERIFY(!swap.append(0, -1, {seriesOf({0.0}, {1.0})}, false));
+    QVERIFY(!swap.append(recordsOf({{0.0, 1.0, 2.0, 3.0}}, 3)));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.takeFirst().at(0).toInt(), int(SwapFile::WriteFailed));
 }
@@ -410,24 +361,24 @@ void TestSwapFile::runRoundTrip()
     swap.setHeader(2, 0x03, false, 1000, false);
     QSignalSpy errors(&swap, &SwapFile::swapFileError);
     for (int batch = 0; batch < 4; ++batch) {
-        SeriesList moved = makeSeriesList(2);
+        Records moved(2);
         for (int k = batch * 100; k < (batch + 1) * 100; ++k) {
-            insertPoint(*moved[0], k / 10.0, k);
-            insertPoint(*moved[1], k / 10.0, -k);
+            const double values[] = {double(k), double(-k)};
+            moved.addRecord(k / 10.0, values, 2);
         }
-        QVERIFY(swap.append(0, -1, moved, true));
+        QVERIFY(swap.append(moved));
     }
     QVERIFY(swap.stop());
     QCOMPARE(errors.count(), 0);
     QCOMPARE(swap.endTime(), 39.9);
     QCOMPARE(swap.header().channelCount, qint8(2));
 
-    const SeriesList shown = makeSeriesList(2);
+    Records shown(2);
     QVERIFY(swap.readRange(swap.endTime() - 5, 10, shown));
-    QCOMPARE(shown[0]->size(), 101);
-    QCOMPARE(firstTime(shown[0]), 29.9);
-    QCOMPARE(lastTime(shown[1]), 39.9);
-    QCOMPARE((shown[1]->constEnd() - 1)->value, -399.0);
+    QCOMPARE(shown.count(), 101);
+    QCOMPARE(firstTime(shown), 29.9);
+    QCOMPARE(lastTime(shown), 39.9);
+    QCOMPARE(lastValue(shown, 1), -399.0);
 }
 
 void TestSwapFile::newerVersionIsRefused()
@@ -439,13 +390,12 @@ void TestSwapFile::newerVersionIsRefused()
     // Left to the load, which names the reason.
     QCOMPARE(SwapFile::readHeader(path("v5.ampora")).deviceKind, quint8(1));
     SwapFile swap;
-    swap.setProgressShown(false);
     QSignalSpy errors(&swap, &SwapFile::swapFileError);
-    const SeriesList series = makeSeriesList(2);
+    Records series(2);
     QVERIFY(!swap.read(path("v5.ampora"), 10, series));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toInt(), int(SwapFile::WrongVersion));
-    QVERIFY(series.at(0)->isEmpty());
+    QVERIFY(series.isEmpty());
 }
 
 void TestSwapFile::unreadableFiles_data()
@@ -473,9 +423,9 @@ void TestSwapFile::unreadableFiles()
     QCOMPARE(header.channelCount, qint8(3));
 
     SwapFile swap;
-    swap.setProgressShown(false);
     QSignalSpy errors(&swap, &SwapFile::swapFileError);
-    QVERIFY(!swap.read(file, 10, makeSeriesList(2)));
+    Records series(2);
+    QVERIFY(!swap.read(file, 10, series));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toInt(), error);
 }
@@ -519,34 +469,29 @@ void TestSwapFile::corruptHeadersAreRefused()
 
     QCOMPARE(SwapFile::readHeader(path("bad.ampora")).deviceKind, SwapFileHeader::kUnreadable);
     SwapFile swap;
-    swap.setProgressShown(false);
     QSignalSpy errors(&swap, &SwapFile::swapFileError);
-    const SeriesList series = makeSeriesList(2);
+    Records series(2);
     QVERIFY(!swap.read(path("bad.ampora"), 10, series));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toInt(), int(SwapFile::CorruptFile));
-    QVERIFY(series.at(0)->isEmpty());
-    QVERIFY(series.at(1)->isEmpty());
+    QVERIFY(series.isEmpty());
 }
 
 void TestSwapFile::loadReadsTheFirstSeconds()
 {
     QVERIFY(writeFile(path("rec.ampora"), sixtySeconds()));
     SwapFile swap;
-    swap.setProgressShown(false);
-    const SeriesList series = makeSeriesList(2);
+    Records series(2);
     QVERIFY(swap.read(path("rec.ampora"), 10, series));
 
     QVERIFY(Helpers::power600Mode);
     QCOMPARE(swap.fileName(), path("rec.ampora"));
     QCOMPARE(swap.channelOrder(), (QList<int>{0, 1}));
     QCOMPARE(swap.endTime(), 59.9);
-    for (const Series& s : series) {
-        QCOMPARE(s->size(), 100);
-        QCOMPARE(firstTime(s), 0.0);
-        QCOMPARE(lastTime(s), 9.9);
-    }
-    QCOMPARE((series[1]->constEnd() - 1)->value, 199.0);
+    QCOMPARE(series.count(), 100);
+    QCOMPARE(firstTime(series), 0.0);
+    QCOMPARE(lastTime(series), 9.9);
+    QCOMPARE(lastValue(series, 1), 199.0);
 }
 
 void TestSwapFile::windows_data()
@@ -575,34 +520,16 @@ void TestSwapFile::windows()
 
     QVERIFY(writeFile(path("rec.ampora"), sixtySeconds()));
     SwapFile swap;
-    swap.setProgressShown(false);
-    QVERIFY(swap.read(path("rec.ampora"), 10, makeSeriesList(2)));
+    Records loaded(2);
+    QVERIFY(swap.read(path("rec.ampora"), 10, loaded));
 
-    const SeriesList series = makeSeriesList(2);
+    Records series(2);
     QVERIFY(swap.readRange(center, width, series));
-    QCOMPARE(series[0]->size(), points);
-    QCOMPARE(series[1]->size(), points);
-    QCOMPARE(firstTime(series[0]), first);
-    QCOMPARE(lastTime(series[0]), last);
-    QCOMPARE(series[0]->constBegin()->value, std::round(first * 10));
-    QCOMPARE((series[1]->constEnd() - 1)->value, 100 + std::round(last * 10));
-}
-
-void TestSwapFile::windowMergesWithExistingPoints()
-{
-    QVERIFY(writeFile(path("rec.ampora"), sixtySeconds()));
-    SwapFile swap;
-    swap.setProgressShown(false);
-    QVERIFY(swap.read(path("rec.ampora"), 10, makeSeriesList(2)));
-
-    const SeriesList series = {seriesOf({2.0, 40.0}, {-1, -1}), seriesOf({2.0}, {-1})};
-    QVERIFY(swap.readRange(3, 10, series));
-    QCOMPARE(series[0]->size(), 102); // the window plus the point outside it
-    QCOMPARE(series[1]->size(), 101);
-    QCOMPARE(series[0]->findBegin(2.0, false)->value, 20.0);
-    QCOMPARE(series[1]->findBegin(2.0, false)->value, 120.0);
-    QCOMPARE(lastTime(series[0]), 40.0);
-    QCOMPARE((series[0]->constEnd() - 1)->value, -1.0);
+    QCOMPARE(series.count(), points);
+    QCOMPARE(firstTime(series), first);
+    QCOMPARE(lastTime(series), last);
+    QCOMPARE(series.value(0, 0), std::round(first * 10));
+    QCOMPARE(lastValue(series, 1), 100 + std::round(last * 10));
 }
 
 void TestSwapFile::endTimeIsTheLastWholeRecord_data()
@@ -623,17 +550,16 @@ void TestSwapFile::endTimeIsTheLastWholeRecord()
 
     QVERIFY(writeFile(path("rec.ampora"), headerBlock({}) + records(count, 2, 10.0) + QByteArray(trailing, '\x7f')));
     SwapFile swap;
-    swap.setProgressShown(false);
-    const SeriesList loaded = makeSeriesList(2);
+    Records loaded(2);
     QVERIFY(swap.read(path("rec.ampora"), 10, loaded));
     const double end = (count - 1) / 10.0;
     QCOMPARE(swap.endTime(), end);
-    QCOMPARE(loaded[0]->size(), std::min(count, 100));
+    QCOMPARE(loaded.count(), std::min(count, 100));
 
-    const SeriesList tail = makeSeriesList(2);
+    Records tail(2);
     QVERIFY(swap.readRange(end, 10, tail));
-    QCOMPARE(lastTime(tail[1]), end);
-    QCOMPARE((tail[1]->constEnd() - 1)->value, 100.0 + count - 1);
+    QCOMPARE(lastTime(tail), end);
+    QCOMPARE(lastValue(tail, 1), 100.0 + count - 1);
 
     QVERIFY(swap.stop());
     QCOMPARE(swap.endTime(), end);
@@ -651,9 +577,8 @@ void TestSwapFile::noWholeRecordMeansNoWindow()
     QFETCH(int, trailing);
     QVERIFY(writeFile(path("empty.ampora"), headerBlock({}) + QByteArray(trailing, '\x7f')));
     SwapFile swap;
-    swap.setProgressShown(false);
     QSignalSpy errors(&swap, &SwapFile::swapFileError);
-    const SeriesList series = makeSeriesList(2);
+    Records series(2);
 
     QVERIFY(!swap.read(path("empty.ampora"), 10, series));
     QVERIFY(!swap.readRange(5, 10, series));
@@ -661,7 +586,7 @@ void TestSwapFile::noWholeRecordMeansNoWindow()
     QCOMPARE(errors.count(), 3);
     for (const QList<QVariant>& error : errors)
         QCOMPARE(error.at(0).toInt(), int(SwapFile::MappingFailed));
-    QVERIFY(series[0]->isEmpty());
+    QVERIFY(series.isEmpty());
 }
 
 void TestSwapFile::channelMaskFollowsTheFilesKind_data()
@@ -694,31 +619,44 @@ void TestSwapFile::channelMaskFollowsTheFilesKind()
     Helpers::power600Mode = flag600;
 
     SwapFile swap;
-    swap.setProgressShown(false);
-    const SeriesList series = makeSeriesList(3);
+    Records series(3);
     QVERIFY(swap.read(path("rec.ampora"), 10, series));
     QCOMPARE(swap.channelOrder(), order);
-    QCOMPARE(series[2]->size(), 30);
-    QCOMPARE((series[2]->constEnd() - 1)->value, 229.0);
+    QCOMPARE(series.count(), 30);
+    QCOMPARE(lastValue(series, 2), 229.0);
 }
 
-void TestSwapFile::closeButtonCancelsALoad()
+// A feedback that cancels the load as soon as it starts, as a user's
+// Close click does.
+class CancellingFeedback : public ReadFeedback
+{
+public:
+    explicit CancellingFeedback(SwapFile* swap) : m_swap(swap) {}
+    void loadStarted() override { m_swap->terminate(); }
+    void loadProgress(int) override { ++progressCalls; }
+    void loadFinished() override { finished = true; }
+    void waitStarted() override {}
+    void waitFinished() override {}
+
+    int progressCalls = 0;
+    bool finished = false;
+
+private:
+    SwapFile* m_swap;
+};
+
+void TestSwapFile::terminateCancelsALoad()
 {
     QVERIFY(writeFile(path("rec.ampora"), sixtySeconds()));
     SwapFile swap;
-    QTimer::singleShot(0, this, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<ProgressDialog*>(widget);
-            if (dialog && dialog->isVisible())
-                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")), Qt::LeftButton);
-        }
-    });
-    const SeriesList series = makeSeriesList(2);
+    CancellingFeedback feedback(&swap);
+    swap.setFeedback(&feedback);
+    Records series(2);
     QVERIFY(!swap.read(path("rec.ampora"), 10, series));
     QVERIFY(swap.aborted());
-    QVERIFY(series[0]->isEmpty());
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<ProgressDialog*>(widget));
+    QVERIFY(series.isEmpty());
+    QCOMPARE(feedback.progressCalls, 0);
+    QVERIFY(feedback.finished);
 }
 
 void TestSwapFile::renameSaveAndRemove()

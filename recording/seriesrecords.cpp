@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recording/seriesrecords.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int seriesIndex(int position, const QList<int>& channelOrder, SeriesIndexing indexing)
+{
+    return indexing == SeriesIndexing::ByPosition ? position : channelOrder.at(position);
+}
+
+} // namespace
+
+Records recordsOfSeries(const SeriesList& series, int channelCount, const QList<int>& channelOrder,
+                        SeriesIndexing indexing)
+{
+    Records records(channelCount);
+    const int walked = std::min(std::max(channelCount, 0), int(channelOrder.size()));
+    QList<const QCPGraphDataContainer*> recorded;
+    for (int k = 0; k < walked; ++k) {
+        const int index = seriesIndex(k, channelOrder, indexing);
+        if (index >= series.size() || !series.at(index))
+            return records;
+        recorded.append(series.at(index).get());
+    }
+    int rows = recorded.isEmpty() ? 0 : std::numeric_limits<int>::max();
+    for (const QCPGraphDataContainer* s : recorded)
+        rows = std::min(rows, s->size());
+    records.reserve(rows);
+    // A record always has channelCount values, so the file stays readable
+    // even when the mask names fewer channels; missing values stay zero.
+    QList<double> values(walked);
+    for (int row = 0; row < rows; ++row) {
+        for (int k = 0; k < walked; ++k)
+            values[k] = (recorded.at(k)->constBegin() + row)->value;
+        records.addRecord((recorded.first()->constBegin() + row)->key, values.constData(), walked);
+    }
+    return records;
+}
+
+SeriesSink::SeriesSink(const SeriesList& series, const QList<int>& channelOrder, SeriesIndexing indexing)
+    : m_series(series)
+    , m_channelOrder(channelOrder)
+    , m_indexing(indexing)
+{
+}
+
+void SeriesSink::addRecord(double time, const double* values, int count)
+{
+    const int walked = m_indexing == SeriesIndexing::ByPosition ? count : std::min(count, int(m_channelOrder.size()));
+    for (int k = 0; k < walked; ++k) {
+        const int index = seriesIndex(k, m_channelOrder, m_indexing);
+        if (index >= 0 && index < m_series.size() && m_series.at(index))
+            insertPoint(*m_series.at(index), time, values[k]);
+    }
+}
