@@ -203,8 +203,8 @@ void MainWindow::createStatusRow()
 void MainWindow::restoreLayout()
 {
     Settings settings;
-    restoreGeometry(settings.value(QStringLiteral("Main/geometry")).toByteArray());
-    restoreState(settings.value(QStringLiteral("Main/state")).toByteArray());
+    restoreGeometry(settings.mainGeometry());
+    restoreState(settings.mainState());
 
     settings.beginGroup(QStringLiteral("Control"));
     const auto area = static_cast<Qt::DockWidgetArea>(
@@ -225,8 +225,7 @@ void MainWindow::restoreLayout()
 void MainWindow::storeLayout()
 {
     Settings settings;
-    settings.setValue(QStringLiteral("Main/geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("Main/state"), saveState());
+    settings.setMainLayout(saveGeometry(), saveState());
     settings.beginGroup(QStringLiteral("Control"));
     settings.setValue(QStringLiteral("dock-area"), int(dockWidgetArea(m_dockControl)));
     settings.setValue(QStringLiteral("dock-geometry"), m_dockControl->geometry());
@@ -238,8 +237,8 @@ void MainWindow::storeLayout()
 void MainWindow::createToolbar()
 {
     Settings settings;
-    const int timeIndex = settings.value(QStringLiteral("Options/time-length-index"), 1).toInt();
-    const int customSeconds = settings.value(QStringLiteral("Options/serie-length-sec"), 10).toInt();
+    const int timeIndex = settings.timeLengthIndex();
+    const int customSeconds = settings.customTimeLength();
 
     m_actionSave = ui->toolBar->addAction(tr("Save"));
     connect(m_actionSave, &QAction::triggered, this, &MainWindow::on_actionSave);
@@ -300,14 +299,14 @@ void MainWindow::on_comboboxTimeAcivated(int index)
                                                &confirmed);
         if (confirmed) {
             m_timeLimit = value;
-            Settings().setValue(QStringLiteral("Options/serie-length-sec"), value);
+            Settings().setCustomTimeLength(value);
             m_timeCombo->setItemData(index, value);
             m_timeCombo->setItemText(index, tr("Custom: ") + QString::number(value));
         }
     } else {
         m_timeLimit = m_timeCombo->itemData(index).toInt();
     }
-    Settings().setValue(QStringLiteral("Options/time-length-index"), index);
+    Settings().setTimeLengthIndex(index);
 }
 
 GLWidget* MainWindow::currentWidget() const

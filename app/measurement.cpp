@@ -28,7 +28,7 @@ constexpr qint64 kFlushAfterMs = 10000; // the first seconds of a run stay in me
 
 GLWidget* MainWindow::addTab()
 {
-    const bool dark = Settings().value(QStringLiteral("Options/dark-color"), false).toBool();
+    const bool dark = Settings().darkColor();
     const ColorsAgent agent(dark);
     const QString name = tr("Capture ") + QString::number(ui->tabWidget->count() + 1);
 

@@ -22,26 +22,16 @@
 namespace {
 const char kFileFilter[] = "Kelvane Power (*.ampora )";
 const char kExtension[] = ".ampora";
-
-QString folderSetting(const char* key)
-{
-    return Settings().value(QLatin1String(key), Settings::localDataDir()).toString();
-}
-
-void storeFolderOf(const char* key, const QString& file)
-{
-    Settings().setValue(QLatin1String(key), QFileInfo(file).absolutePath());
-}
 } // namespace
 
 QString MainWindow::chooseSaveName(int index)
 {
     const QString name = ui->tabWidget->tabText(index).remove(QLatin1Char('*'));
-    const QString suggestion = QDir(folderSetting("Main/save-path")).absoluteFilePath(name + QLatin1String(kExtension));
+    const QString suggestion = QDir(Settings().savePath()).absoluteFilePath(name + QLatin1String(kExtension));
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save file"), suggestion,
                                                         QLatin1String(kFileFilter));
     if (!chosen.isEmpty())
-        storeFolderOf("Main/save-path", chosen);
+        Settings().setSavePathOf(chosen);
     return chosen;
 }
 
@@ -102,10 +92,10 @@ void MainWindow::saveAll()
 void MainWindow::on_actionLoad()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open file"),
-                                                      folderSetting("Main/load-path"), QLatin1String(kFileFilter));
+                                                      Settings().loadPath(), QLatin1String(kFileFilter));
     if (path.isEmpty())
         return;
-    storeFolderOf("Main/load-path", path);
+    Settings().setLoadPathOf(path);
     loadFile(path);
 }
 

@@ -19,4 +19,23 @@ public:
     // The language table: index = what the dialogs show and "language" stores.
     static QStringList languageNames();
     static QStringList languageCodes();
+
+    // Keys more than one place reads or writes.
+    bool darkColor() const;
+    void setDarkColor(bool dark);
+    bool nativeTime() const;
+    void setNativeTime(bool native);
+    // Folders of the last saved and opened recordings, the data folder at first.
+    QString savePath() const;
+    void setSavePathOf(const QString& file);
+    QString loadPath() const;
+    void setLoadPathOf(const QString& file);
+    // The run time limit: an index into the window's list, and the custom seconds.
+    int timeLengthIndex() const;
+    void setTimeLengthIndex(int index);
+    int customTimeLength() const;
+    void setCustomTimeLength(int seconds);
+    QByteArray mainGeometry() const;
+    QByteArray mainState() const;
+    void setMainLayout(const QByteArray& geometry, const QByteArray& state);
 };

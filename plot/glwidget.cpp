@@ -118,7 +118,7 @@ void GLWidget::addChannels(const QList<int>& channels)
         return;
     m_data.clear();
     removeChannelGraphs();
-    const bool dark = Settings().value(QStringLiteral("Options/dark-color"), false).toBool();
+    const bool dark = Settings().darkColor();
     int ordinal = 0;
     for (int channel = 0; channel < ChannelInfo::channelCount(); ++channel) {
         if (!channels.contains(channel))

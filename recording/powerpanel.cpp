@@ -69,7 +69,7 @@ PowerPanel::PowerPanel(QWidget* parent)
     m_pixmapOn = indicator(QStringLiteral(":/res/bullet_ball_green.png"));
     m_pixmapOff = indicator(QStringLiteral(":/res/bullet_ball_grey.png"));
 
-    const bool dark = Settings().value(QStringLiteral("Options/dark-color"), false).toBool();
+    const bool dark = Settings().darkColor();
 
     ui->checkBoxCustom->setChecked(false);
     onCustomToggled(false);

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
 
@@ -232,6 +234,47 @@ private slots:
         const QList<double> times = timesOf(0);
         QCOMPARE(times.size(), 10);
         QCOMPARE(times.at(5), 16777.216);
+    }
+
+    // Gaps in the counter are samples that never arrived; a restart and a
+    // wrap are not.
+    void samplesLostAreCountedAndShown()
+    {
+        startRun(10);
+        auto* lost = m_window->findChild<QLabel*>(QStringLiteral("lostSamplesLabel"));
+        inject(sampleRecord(0, 5, 0));
+        inject(sampleRecord(5, 5, 5));
+        inject(sampleRecord(0, 5, 0)); // a restart
+        m_window->replotNow();
+        QVERIFY(lost->isHidden());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MainWindow::addPacket 10 samples lost")));
+        inject(sampleRecord(15, 5, 15)); // 5..14 after the restart never came
+        m_window->replotNow();
+        QVERIFY(!lost->isHidden());
+        QCOMPARE(lost->text(), QStringLiteral("10 samples lost"));
+        QCOMPARE(m_window->runningTab()->lostSamples(), quint64(10));
+
+        m_window->on_stopButton();
+        startRun(10);
+        QVERIFY(lost->isHidden());
+    }
+
+    // Showing another tab stops the run; what was recorded lands in the
+    // tab the run started in, and nothing in the one shown.
+    void runFinishesInTheTabItStartedIn()
+    {
+        startRun(10);
+        playSamples(10, 3);
+        QPointer<GLWidget> running = m_window->currentWidget();
+        GLWidget* shown = m_window->addTab();
+        QVERIFY(!Helpers::isMeasuring);
+        QVERIFY(!m_window->runningTab());
+        QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 30 * 4 * 8));
+        QCOMPARE(running->swapFile()->endTime(), 2.9);
+        QVERIFY(shown->swapFile()->fileName().isEmpty());
+        inject(sampleRecord(30, 5, 30)); // a straggler after the stop goes nowhere
+        QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 30 * 4 * 8));
     }
 
     void timeLimitStopsAfterThePacketPassingIt()

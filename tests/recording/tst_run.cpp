@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A run's parameters from its start command, and its sample counter.
+#include "recording/runparameters.h"
+#include "recording/samplecounter.h"
+
+#include <QTest>
+
+using Packets = QList<QPair<quint64, int>>; // counter, sample count
+
+class TestRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QList<int>>("channels");
+        QTest::addColumn<unsigned>("mask");
+        QTest::addColumn<int>("period");
+        QTest::newRow("three channels") << "LOG100C016\n" << 100 << QList<int>{0, 1, 6} << 0x43u << 100;
+        QTest::newRow("model 600 digits") << "LOG1000C0BD\n" << 1000 << QList<int>{0, 11, 13} << 0x2801u << 10;
+        QTest::newRow("3 Hz") << "LOG3C4\n" << 3 << QList<int>{4} << 0x10u << 3333;
+        QTest::newRow("a digit twice, a stray letter") << "LOG10C1Z1\n" << 10 << QList<int>{1} << 0x02u << 1000;
+        QTest::newRow("no channel part") << "LOG10\n" << 10 << QList<int>{} << 0u << 1000;
+        QTest::newRow("no rate") << "LOGC1\n" << 0 << QList<int>{1} << 0x02u << 0;
+    }
+
+    void startCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, rate);
+        QFETCH(QList<int>, channels);
+        QFETCH(unsigned, mask);
+        QFETCH(int, period);
+        const RunParameters run = RunParameters::fromStartCommand(command);
+        QCOMPARE(run.rate, rate);
+        QCOMPARE(run.channels, channels);
+        QCOMPARE(run.mask(), mask);
+        QCOMPARE(run.period(), period);
+        QCOMPARE(run.isValid(), rate > 0 && !channels.isEmpty());
+    }
+
+    void counter_data()
+    {
+        QTest::addColumn<Packets>("packets");
+        QTest::addColumn<QList<quint64>>("indexes");
+        QTest::addColumn<quint64>("lost");
+        QTest::newRow("steady") << Packets{{0, 5}, {5, 5}, {10, 5}} << QList<quint64>{0, 5, 10} << quint64(0);
+        QTest::newRow("a gap") << Packets{{0, 5}, {5, 5}, {30, 5}, {35, 5}} << QList<quint64>{0, 5, 30, 35}
+                               << quint64(20);
+        QTest::newRow("first packet late") << Packets{{100, 5}, {105, 5}} << QList<quint64>{100, 105} << quint64(0);
+        QTest::newRow("restart") << Packets{{500, 10}, {0, 10}, {10, 10}} << QList<quint64>{500, 510, 520}
+                                 << quint64(0);
+        QTest::newRow("24-bit wrap") << Packets{{0xFFFFFB, 5}, {0, 5}} << QList<quint64>{0xFFFFFB, 0x1000000}
+                                     << quint64(0);
+        // Past the end of the counter but not at 0: the count starts again
+        // where the last packet ended, and the first 7 never came.
+        QTest::newRow("gap after the wrap") << Packets{{0xFFFFFB, 5}, {7, 5}}
+                                            << QList<quint64>{0xFFFFFB, 0xFFFFFB + 5 + 7} << quint64(7);
+        QTest::newRow("repeated packet") << Packets{{0, 5}, {5, 5}, {5, 5}, {10, 5}}
+                                         << QList<quint64>{0, 5, 5, 10} << quint64(0);
+    }
+
+    void counter()
+    {
+        QFETCH(Packets, packets);
+        QFETCH(QList<quint64>, indexes);
+        QFETCH(quint64, lost);
+        SampleCounter counter;
+        QList<quint64> got;
+        for (const auto& packet : packets)
+            got << counter.index(packet.first, packet.second);
+        QCOMPARE(got, indexes);
+        QCOMPARE(counter.lost(), lost);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRun)
+#include "tst_run.moc"
