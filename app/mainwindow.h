@@ -173,6 +173,8 @@ private:
     void centreTimeWindow(double t);
     void showReadout(double time, const QList<double>& values);
     void showLostSamples(quint64 lost);
+    void stopAfterWriteFailure(GLWidget* widget);
+    QString newTabName() const;
 
     Ui_MainWindow* ui = nullptr;
     QPalette m_defaultPalette;

@@ -19,18 +19,32 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 
 namespace {
 constexpr unsigned char kStartCommand = 8;
 constexpr unsigned char kPayloadSamples = 1;
-constexpr qint64 kFlushAfterMs = 10000; // the first seconds of a run stay in memory
 } // namespace
+
+// "Capture N": no tab has the name, and no file in the temporary folder.
+QString MainWindow::newTabName() const
+{
+    QStringList taken;
+    for (int i = 0; i < ui->tabWidget->count(); ++i)
+        taken << ui->tabWidget->tabText(i).remove(QLatin1Char('*'));
+    const QDir folder(QDir::tempPath());
+    for (int n = ui->tabWidget->count() + 1;; ++n) {
+        const QString name = tr("Capture ") + QString::number(n);
+        if (!taken.contains(name) && !folder.exists(name + QStringLiteral(".tmp")))
+            return name;
+    }
+}
 
 GLWidget* MainWindow::addTab()
 {
     const bool dark = Settings().darkColor();
     const ColorsAgent agent(dark);
-    const QString name = tr("Capture ") + QString::number(ui->tabWidget->count() + 1);
+    const QString name = newTabName();
 
     auto* widget = new GLWidget;
     widget->setObjectName(QStringLiteral("tab_") + name);
@@ -127,11 +141,21 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     control.setSampleRate(quint16(run.period()));
     DeviceControl::m_currentDeviceControl = control;
 
+    // The file comes first: a run the unit streams into nowhere is lost.
+    const QString swapPath = QDir(QDir::tempPath()).absoluteFilePath(name + QStringLiteral(".tmp"));
+    if (!widget->startRun(run, swapPath)) {
+        ui->tabWidget->setTabText(index, name);
+        m_powerPanel->logFailed(QString());
+        const QString text = tr("The recording could not start: its file %1 could not be created (%2).")
+                                 .arg(swapPath, widget->swapFile()->lastError());
+        showStatusError(text);
+        QMessageBox::warning(this, tr("Recording not started"), text);
+        return;
+    }
     m_runningTab = widget;
     m_lostLogged = 0;
     showLostSamples(0);
     Helpers::isMeasuring = true;
-    widget->startRun(run, QDir(QDir::tempPath()).absoluteFilePath(name + QStringLiteral(".tmp")));
     OverCurrent::instance()->hideOverCurrent();
     sendCommand(command);
 }
@@ -255,8 +279,28 @@ void MainWindow::showLostSamples(quint64 lost)
 void MainWindow::reRangeX()
 {
     GLWidget* widget = m_runningTab;
-    if (!widget || !Helpers::isMeasuring || widget->runAge() <= kFlushAfterMs)
+    if (!widget || !Helpers::isMeasuring || !widget->isFlushDue())
         return;
-    widget->moveOldPointsToFile(m_viewSpan);
+    if (!widget->flushToFile(m_viewSpan)) {
+        stopAfterWriteFailure(widget);
+        return;
+    }
     requestReplot();
+}
+
+// Nothing left memory that is not on disk; the run ends so the user knows
+// where they stand instead of recording into the void.
+void MainWindow::stopAfterWriteFailure(GLWidget* widget)
+{
+    const QString reason = widget->swapFile()->lastError();
+    const QString file = widget->swapFile()->fileName();
+    on_stopButton();
+    if (Helpers::isMeasuring)
+        on_stopPowerMeasurement(PowerUnit::logStop());
+    const QString text = tr("The recording was stopped: its file could not be written (%1). "
+                            "The %2 recorded so far are kept in %3. Free some disk space before the next run.")
+                             .arg(reason.isEmpty() ? tr("unknown reason") : reason,
+                                  Helpers::timeToString(widget->swapFile()->endTime(), true, 1), file);
+    showStatusError(text);
+    QMessageBox::warning(this, tr("Recording stopped"), text);
 }

@@ -16,12 +16,16 @@
 #include "recording/swapfile.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
+constexpr qint64 kFlushPeriodMs = 1000; // a crash loses at most about this much
+constexpr qint64 kSyncPeriodMs = 5000;  // a power cut loses at most about this much
+constexpr double kNothingWritten = -std::numeric_limits<double>::infinity();
+
 const QColor kChannelColours[] = {
     QColor(0xff, 0x00, 0x00), QColor(0x00, 0xff, 0x00), QColor(0x00, 0x00, 0xff), QColor(0xff, 0x00, 0xff),
     QColor(0x00, 0x80, 0x00), QColor(0xf6, 0x72, 0x09), QColor(0xeb, 0x31, 0x2b), QColor(0x00, 0x80, 0x80),
@@ -319,23 +323,26 @@ bool GLWidget::startRun(const RunParameters& run, const QString& swapPath)
     m_counter = SampleCounter();
     m_running = true;
     m_saved = false;
-    m_runStart = QDateTime::currentMSecsSinceEpoch();
+    m_writtenUntil = kNothingWritten;
+    m_sinceFlush.start();
+    m_sinceSync.start();
     PlotAxis* time = m_plotter->timeAxis();
     time->setRange(0, 10);
     time->setTwoRowLabels(true);
     setRunInteractions();
 
-    const bool created = m_swapFile->create(swapPath);
+    if (!m_swapFile->create(swapPath)) {
+        m_running = false;
+        return false;
+    }
     m_swapFile->setHeader(static_cast<signed char>(run.channels.size()), run.mask(), run.customRate,
                           static_cast<short>(run.period()), run.fahrenheit);
     addTitle();
-    return created;
+    return true;
 }
 
 quint64 GLWidget::sampleIndex(quint64 counter, int count)
 {
-    if (counter == 0 && m_run.rate > 0)
-        m_runStart = QDateTime::currentMSecsSinceEpoch() - qint64(count * 1000.0 / m_run.rate);
     return m_counter.index(counter, count);
 }
 
@@ -358,20 +365,13 @@ double GLWidget::addSamples(quint64 first, const QMap<int, QList<double>>& value
     return next;
 }
 
-qint64 GLWidget::runAge() const
-{
-    return QDateTime::currentMSecsSinceEpoch() - m_runStart;
-}
-
 SeriesIndexing GLWidget::indexing() const
 {
     return Helpers::loggerMode() ? SeriesIndexing::ByChannel : SeriesIndexing::ByPosition;
 }
 
-bool GLWidget::appendToFile(const SeriesList& series)
+bool GLWidget::appendToFile(const Records& records)
 {
-    const Records records =
-        recordsOfSeries(series, m_swapFile->header().channelCount, m_swapFile->channelOrder(), indexing());
     // The file system is touched off the event-loop thread; the caller waits
     // so the series cannot change underneath.
     SwapFile* swap = m_swapFile;
@@ -379,34 +379,55 @@ bool GLWidget::appendToFile(const SeriesList& series)
         .result();
 }
 
-bool GLWidget::moveOldPointsToFile(double span)
+// Called with m_mutex held.
+bool GLWidget::writeThrough()
+{
+    const Records records = recordsOfSeries(m_data, m_swapFile->header().channelCount, m_swapFile->channelOrder(),
+                                            indexing(), m_writtenUntil);
+    if (records.isEmpty())
+        return true;
+    if (!appendToFile(records))
+        return false;
+    m_writtenUntil = records.time(records.count() - 1);
+    return true;
+}
+
+void GLWidget::dropPointsBefore(double cut)
+{
+    for (const Series& s : m_data)
+        s->removeBefore(std::min(cut, m_writtenUntil));
+}
+
+bool GLWidget::isFlushDue() const
+{
+    return m_sinceFlush.isValid() && m_sinceFlush.elapsed() >= kFlushPeriodMs;
+}
+
+bool GLWidget::flushToFile(double span)
 {
     QMutexLocker lock(&m_mutex);
-    auto first = std::find_if(m_data.cbegin(), m_data.cend(), [](const Series& s) { return !s->isEmpty(); });
-    if (first == m_data.cend())
-        return true;
-    const double last = ((*first)->constEnd() - 1)->key;
-    const double cut = last + 0.02 - span;
-    SeriesList moved;
-    moved.reserve(m_data.size());
-    for (const Series& s : m_data) {
-        Series old = makeSeries();
-        const auto end = s->findBegin(cut, false);
-        if (end != s->constBegin()) {
-            old->set(QVector<QCPGraphData>(s->constBegin(), end), true);
-            s->removeBefore(cut);
-        }
-        moved.append(old);
+    m_sinceFlush.restart();
+    if (!writeThrough())
+        return false;
+    if (m_sinceSync.elapsed() >= kSyncPeriodMs) {
+        m_sinceSync.restart();
+        if (!m_swapFile->sync())
+            return false;
     }
+    const QCPRange held = timeRange();
     PlotAxis* time = m_plotter->timeAxis();
-    time->setRange(last - time->range().size(), last);
-    return appendToFile(moved);
+    if (held.upper > time->range().size()) {
+        dropPointsBefore(held.upper + 0.02 - span);
+        time->setRange(held.upper - time->range().size(), held.upper);
+    }
+    return true;
 }
 
 bool GLWidget::finishRun(double span)
 {
     m_running = false;
-    const bool appended = appendToFile(m_data);
+    m_sinceFlush.invalidate();
+    const bool appended = writeThrough() && m_swapFile->sync();
     m_swapFile->stop();
     {
         ProgressDialog progress(0, 100, this);
@@ -415,9 +436,12 @@ bool GLWidget::finishRun(double span)
         QCoreApplication::processEvents();
         addTitle();
     }
-    reset();
-    SeriesSink sink(m_data, m_swapFile->channelOrder(), indexing());
-    m_swapFile->readRange(m_swapFile->endTime() - span / 2.0, span, sink);
+    // What the file could not take stays in memory, where the user can see it.
+    if (appended) {
+        reset();
+        SeriesSink sink(m_data, m_swapFile->channelOrder(), indexing());
+        m_swapFile->readRange(m_swapFile->endTime() - span / 2.0, span, sink);
+    }
 
     const QCPRange range = timeRange();
     PlotAxis* time = m_plotter->timeAxis();
@@ -439,6 +463,9 @@ bool GLWidget::loadRecording(const QString& path, int seconds)
 bool GLWidget::reloadWindow(double centre, double width)
 {
     QMutexLocker lock(&m_mutex);
+    // During a run the points not yet in the file would be lost.
+    if (m_running && !writeThrough())
+        return false;
     reset();
     SeriesSink sink(m_data, m_swapFile->channelOrder(), indexing());
     return m_swapFile->readRange(centre, width, sink);

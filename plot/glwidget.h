@@ -10,6 +10,7 @@
 #include "recording/seriesrecords.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -59,24 +60,28 @@ public:
     // Switches the temperature axes (channels 4 and 5) to Fahrenheit.
     void adjustAxisName(const QList<int>& channels, bool fahrenheit);
 
-    // Runs. The swap file is created at swapPath with the run's header.
+    // Runs. The swap file is created at swapPath with the run's header;
+    // false, and no run, when it cannot be.
     bool startRun(const RunParameters& run, const QString& swapPath);
     bool isRunning() const { return m_running; }
     const RunParameters& run() const { return m_run; }
-    // Run index of a packet's first sample from the unit's 24-bit counter; a
-    // counter of 0 restarts the run's clock.
+    // Run index of a packet's first sample from the unit's 24-bit counter.
     quint64 sampleIndex(quint64 counter, int count);
     quint64 lostSamples() const { return m_counter.lost(); }
     // Inserts a packet's samples, keyed by series, the first at run index
     // first; returns the time just after the last one.
     double addSamples(quint64 first, const QMap<int, QList<double>>& values);
-    // Milliseconds since the run's clock started.
-    qint64 runAge() const;
-    // Moves the points older than span seconds before the newest one to the
-    // file; the time axis follows the newest point.
-    bool moveOldPointsToFile(double span);
+    // Write-through: appends every point not yet in the file, makes the file
+    // durable every few seconds, and lets go of the points older than span
+    // seconds before the newest, which are on disk by then. The time axis
+    // follows the newest point. False when the file could not be written:
+    // nothing left memory then.
+    bool flushToFile(double span);
+    // About once a second during a run.
+    bool isFlushDue() const;
     // After the last packet: every point to the file, the end time read
-    // back, and the window of span seconds before the end in memory.
+    // back, and the window of span seconds before the end in memory. False
+    // when not every point reached the file.
     bool finishRun(double span);
 
     // Pointer interactions while a run goes on (time zoom, value drag) and
@@ -123,7 +128,9 @@ private:
     void removeChannelGraphs();
     void showTitle(const QString& text);
     SeriesIndexing indexing() const;
-    bool appendToFile(const SeriesList& series);
+    bool appendToFile(const Records& records);
+    bool writeThrough();
+    void dropPointsBefore(double cut);
 
     PowerPlot* m_plotter = nullptr;
     SeriesList m_data;
@@ -135,6 +142,8 @@ private:
     RunParameters m_run;
     bool m_running = false;
     SampleCounter m_counter;
-    qint64 m_runStart = 0;
+    double m_writtenUntil = 0; // time of the last record in the file, during a run
+    QElapsedTimer m_sinceFlush;
+    QElapsedTimer m_sinceSync;
     QPointer<QCPItemText> m_title;
 };

@@ -14,28 +14,30 @@ int seriesIndex(int position, const QList<int>& channelOrder, SeriesIndexing ind
 } // namespace
 
 Records recordsOfSeries(const SeriesList& series, int channelCount, const QList<int>& channelOrder,
-                        SeriesIndexing indexing)
+                        SeriesIndexing indexing, double after)
 {
     Records records(channelCount);
     const int walked = std::min(std::max(channelCount, 0), int(channelOrder.size()));
-    QList<const QCPGraphDataContainer*> recorded;
+    QList<QCPGraphDataContainer::const_iterator> recorded;
+    int rows = walked > 0 ? std::numeric_limits<int>::max() : 0;
     for (int k = 0; k < walked; ++k) {
         const int index = seriesIndex(k, channelOrder, indexing);
         if (index >= series.size() || !series.at(index))
             return records;
-        recorded.append(series.at(index).get());
+        const QCPGraphDataContainer& s = *series.at(index);
+        const auto first = std::upper_bound(s.constBegin(), s.constEnd(), QCPGraphData(after, 0),
+                                            qcpLessThanSortKey<QCPGraphData>);
+        recorded.append(first);
+        rows = std::min(rows, int(s.constEnd() - first));
     }
-    int rows = recorded.isEmpty() ? 0 : std::numeric_limits<int>::max();
-    for (const QCPGraphDataContainer* s : recorded)
-        rows = std::min(rows, s->size());
     records.reserve(rows);
     // A record always has channelCount values, so the file stays readable
     // even when the mask names fewer channels; missing values stay zero.
     QList<double> values(walked);
     for (int row = 0; row < rows; ++row) {
         for (int k = 0; k < walked; ++k)
-            values[k] = (recorded.at(k)->constBegin() + row)->value;
-        records.addRecord((recorded.first()->constBegin() + row)->key, values.constData(), walked);
+            values[k] = (recorded.at(k) + row)->value;
+        records.addRecord((recorded.first() + row)->key, values.constData(), walked);
     }
     return records;
 }

@@ -8,7 +8,10 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -132,7 +135,9 @@ bool SwapFile::create(const QString& path)
 {
     close();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+    // Never over another file: it may be another tab's unsaved recording.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+        m_lastError = m_file.errorString();
         emit swapFileError(CreateFailed);
         return false;
     }
@@ -214,6 +219,7 @@ bool SwapFile::openForAppending()
     if (m_file.open(QIODevice::ReadWrite | QIODevice::Append))
         return true;
     qCInfo(lcSwapFile) << "SwapFile::append FAILED to open file";
+    m_lastError = m_file.errorString();
     emit swapFileError(WriteFailed);
     return false;
 }
@@ -223,11 +229,30 @@ bool SwapFile::writeRecords(const Records& records)
 {
     if (records.isEmpty())
         return true;
+    const qint64 before = m_file.size();
     const qint64 bytes = records.count() * records.doubles() * qint64(sizeof(double));
     const bool ok = m_file.write(reinterpret_cast<const char*>(records.data()), bytes) == bytes && m_file.flush();
-    if (!ok)
+    if (!ok) {
+        qCWarning(lcSwapFile) << "SwapFile::append" << m_file.errorString();
+        m_lastError = m_file.errorString();
+        // The file must end on a whole record, or every later read is off.
+        m_file.resize(before);
         emit swapFileError(WriteFailed);
+    }
     return ok;
+}
+
+bool SwapFile::sync()
+{
+    QMutexLocker lock(&m_writeMutex);
+    if (!openForAppending())
+        return false;
+    if (::fdatasync(m_file.handle()) == 0)
+        return true;
+    m_lastError = QString::fromLocal8Bit(std::strerror(errno));
+    qCWarning(lcSwapFile) << "SwapFile::sync" << m_lastError;
+    emit swapFileError(WriteFailed);
+    return false;
 }
 
 bool SwapFile::stop()

@@ -40,13 +40,19 @@ public:
     // Translated message of an error code.
     static QString errorText(int code);
 
+    // A new file with the default header block; an existing file is refused.
     bool create(const QString& path);
     // Header of a power run; the mode flags choose the mask pair.
     void setHeader(signed char channelCount, unsigned mask, bool custom, short period, bool fahrenheit);
     void setHeader(const SwapFileHeader& header);
 
-    // Appends whole records of the header's channel count and flushes them.
+    // Appends whole records of the header's channel count and hands them to
+    // the system; a failed append leaves the file as it was.
     bool append(const Records& records);
+    // Waits until what was appended is on the disk.
+    bool sync();
+    // The system's reason for the last failed create, append or sync.
+    QString lastError() const { return m_lastError; }
     // After the last append: reads back the header and the end time.
     bool stop();
 
@@ -105,4 +111,5 @@ private:
     bool m_terminate = false;
     bool m_aborted = false;
     ReadFeedback* m_feedback = nullptr;
+    QString m_lastError;
 };

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
@@ -57,9 +58,10 @@ private:
     void answer()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last)
+        if (!modal || modal == m_last || m_answers.isEmpty())
             return;
-        if (m_answers.isEmpty())
+        // A progress window is modal too, but nothing to answer.
+        if (!qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal))
             return;
         m_last = modal;
         const QString answer = m_answers.takeFirst();
@@ -164,6 +166,9 @@ private slots:
         QFile::remove(Settings().fileName());
         // Update checks go to a closed port on this machine, never outside.
         Settings().setValue(QStringLiteral("Update/server"), QStringLiteral("https://127.0.0.1:9"));
+        // Each test starts with no swap file left by an earlier one.
+        for (const QString& name : QDir::temp().entryList({QStringLiteral("*.tmp")}, QDir::Files))
+            QDir::temp().remove(name);
         Bus::instance().reset();
         Helpers::powerMode = false;
         Helpers::power600Mode = false;
@@ -277,6 +282,39 @@ private slots:
         QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 30 * 4 * 8));
     }
 
+    // Every sample reaches the file about a second after it arrived, long
+    // before it leaves the plot's window.
+    void samplesAreWrittenThrough()
+    {
+        startRun(10);
+        playSamples(10, 3);
+        const QString file = m_window->runningTab()->swapFile()->fileName();
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(file).size(), qint64(512 + 30 * 4 * 8), 5000);
+        QCOMPARE(m_window->runningTab()->data().at(0)->size(), 30); // still shown
+        QVERIFY(Helpers::isMeasuring);
+    }
+
+    // A disk that refuses the next write ends the run with a box; nothing
+    // that did not reach the disk leaves memory.
+    void writeFailureStopsTheRun()
+    {
+        startRun(10);
+        GLWidget* widget = m_window->runningTab();
+        const QString file = widget->swapFile()->fileName();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), file));
+        const auto removeLink = qScopeGuard([&file] { QFile::remove(file); });
+        playSamples(10, 3);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("SwapFile::append")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("SwapFile::append")));
+        DialogAnswers answers({QStringLiteral("OK")});
+        QTRY_VERIFY_WITH_TIMEOUT(!Helpers::isMeasuring, 5000);
+        QTRY_COMPARE(answers.questions.size(), 1);
+        QVERIFY2(answers.questions.at(0).startsWith(QStringLiteral("The recording was stopped")),
+                 qPrintable(answers.questions.at(0)));
+        QCOMPARE(widget->data().at(0)->size(), 30);
+    }
+
     void timeLimitStopsAfterThePacketPassingIt()
     {
         m_window->on_comboboxTimeAcivated(0); // 10 s
@@ -316,14 +354,46 @@ private slots:
         QCOMPARE(tabs()->count(), 1);
     }
 
-    void tabsAreNamedByCount()
+    // No two tabs and no two swap files share a name: a new run's file must
+    // never truncate another tab's unsaved recording.
+    void tabNamesAreNeverShared()
     {
         for (int i = 0; i < 3; ++i)
             m_window->addTab();
         QCOMPARE(tabs()->tabText(0), QStringLiteral("Capture 1"));
         m_window->closeTabSilent(0, true);
         m_window->addTab();
-        QCOMPARE(tabs()->tabText(2), QStringLiteral("Capture 3"));
+        QCOMPARE(tabs()->tabText(2), QStringLiteral("Capture 4"));
+
+        // A file left in the temporary folder is not taken either.
+        QFile stray(QDir::temp().absoluteFilePath(QStringLiteral("Capture 5.tmp")));
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.write("kept");
+        stray.close();
+        const auto removeStray = qScopeGuard([&stray] { stray.remove(); });
+        m_window->addTab();
+        QCOMPARE(tabs()->tabText(3), QStringLiteral("Capture 6"));
+        QCOMPARE(stray.size(), qint64(4));
+    }
+
+    // A file that cannot be created stops the run before the unit is asked
+    // to stream into nowhere.
+    void runDoesNotStartWithoutItsFile()
+    {
+        Bus::instance().unit()->setSilent(false);
+        GLWidget* tab = m_window->addTab();
+        tab->addChannels({0, 1, 6});
+        const QString blocker = QDir::temp().absoluteFilePath(QStringLiteral("Capture 1.tmp"));
+        QVERIFY(QDir::temp().mkpath(QStringLiteral("Capture 1.tmp/x")));
+        const auto removeBlocker = qScopeGuard([&blocker] { QDir(blocker).removeRecursively(); });
+        DialogAnswers answers({QStringLiteral("OK")});
+        m_window->on_startPowerMeasurement(QStringLiteral("LOG10C016\n"));
+        QVERIFY(!Helpers::isMeasuring);
+        QVERIFY(!m_window->runningTab());
+        QCOMPARE(tabs()->tabText(tabs()->indexOf(tab)), QStringLiteral("Capture 1"));
+        QTRY_COMPARE(answers.questions.size(), 1);
+        QVERIFY2(answers.questions.at(0).contains(blocker), qPrintable(answers.questions.at(0)));
+        QVERIFY(!Bus::instance().unit()->isLogging());
     }
 
     void tabBarMenuCloses_data()
@@ -426,7 +496,8 @@ private slots:
         m_window->on_closeTab(0);
         QCOMPARE(answers.questions, QStringList{QStringLiteral("Close kept?")});
         QCOMPARE(tabs()->count(), 1); // an empty tab takes the last one's place
-        QCOMPARE(tabs()->tabText(0), QStringLiteral("Capture 1"));
+        // "Capture 1.tmp" is still on disk (the test marked it saved).
+        QCOMPARE(tabs()->tabText(0), QStringLiteral("Capture 2"));
     }
 
     void loadRefusesBadFiles_data()
