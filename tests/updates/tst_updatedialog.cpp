@@ -5,7 +5,8 @@
 #include "base/settings.h"
 #include "device/hiddevice.h"
 #include "device/updatedialog.h"
-#include "httpsserver.h"
+#include "support/httpsserver.h"
+#include "support/modalanswerer.h"
 #include "sim/simulatedunit.h"
 #include "updates/downloader.h"
 #include "updates/updater.h"
@@ -56,27 +57,6 @@ bool unitSawBootTraffic(const sim::SimulatedUnit& unit)
                        [](const std::string& line) { return line.find("boot") != std::string::npos; });
 }
 
-// Answers the first modal message box with OK and keeps its text.
-class BoxCatcher : public QObject
-{
-public:
-    BoxCatcher()
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_title = box->windowTitle();
-                m_text = box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        m_poll.start(50);
-    }
-    QString m_title;
-    QString m_text;
-
-private:
-    QTimer m_poll;
-};
 } // namespace
 
 class TestUpdateDialog : public QObject
@@ -122,8 +102,7 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("Ampora"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.6"));
         QVERIFY(m_dir.isValid());
-        QVERIFY2(m_server.makeCertificate(m_dir.path()), "openssl could not make a test certificate");
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        QVERIFY2(m_server.start(m_dir.path()), "no loopback HTTPS server (openssl missing?)");
         Settings settings;
         settings.setValue(QStringLiteral("Update/server"), m_server.url().toString());
         settings.setValue(QStringLiteral("Update/software"), QDateTime::currentMSecsSinceEpoch());
@@ -195,12 +174,12 @@ private slots:
         QFETCH(bool, model600);
         Helpers::powerMode = !model600;
         Helpers::power600Mode = model600;
-        BoxCatcher catcher;
+        ModalAnswerer catcher;
         QTest::ignoreMessage(QtWarningMsg, "firmware image refused: wrong magic for this model");
         UpdateDialog dialog(writeFile(file), true);
         dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.m_text, QStringLiteral("Firmware file has wrong format"), 10000);
-        QCOMPARE(catcher.m_title, QStringLiteral("Warning"));
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.text(), QStringLiteral("Firmware file has wrong format"), 10000);
+        QCOMPARE(catcher.title(), QStringLiteral("Warning"));
         QVERIFY(m_hid->isOpen());
         QVERIFY(Bus::instance().events().empty()); // not even closed
         QVERIFY(!unitSawBootTraffic(*m_unit));
@@ -291,13 +270,13 @@ private slots:
         QVERIFY(answered.wait(20000));
         QVERIFY(updater.firmwareDownloader()->hasDownloadLink());
 
-        BoxCatcher catcher;
+        ModalAnswerer catcher;
         if (!box.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, "firmware image refused: wrong magic for this model");
         UpdateDialog dialog(updater.firmwareDownloader(), true);
         QCOMPARE(statusOf(dialog), QStringLiteral("Downloading, please wait..."));
         dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.m_text, box, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.text(), box, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(dialog), status, kUploadMs);
         if (status == QLatin1String("Successfully updated")) {
             QCOMPARE(bytesOf(m_unit->receivedImage()), body.mid(512));

@@ -3,7 +3,7 @@
 // simulated unit.
 #include "base/settings.h"
 #include "device/hiddevice.h"
-#include "httpsserver.h"
+#include "support/httpsserver.h"
 #include "sim/simulatedunit.h"
 #include "updates/downloader.h"
 #include "updates/updater.h"
@@ -70,8 +70,7 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("Ampora"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.6"));
         QVERIFY(m_dir.isValid());
-        QVERIFY2(m_server.makeCertificate(m_dir.path()), "openssl could not make a test certificate");
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        QVERIFY2(m_server.start(m_dir.path()), "no loopback HTTPS server (openssl missing?)");
     }
 
     void init()
