@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -627,17 +628,20 @@ private slots:
 
     void voltageTuneTimesOut()
     {
+        constexpr int kTimeoutMs = 200;
         auto dialog = open600();
         QVERIFY(dialog);
+        dialog->setVtuneTimeoutMs(kTimeoutMs);
         feed(*dialog, block600());
         child<QDoubleSpinBox>(*dialog, QStringLiteral("doubleSpinBoxTune12_3"))->setValue(13.8);
         ModalAnswerer catcher;
+        QElapsedTimer waited;
+        waited.start();
         button(*dialog, "pushButtonVtune")->click();
-        QTest::qWait(OptionsDialog::kVtuneTimeoutMs - 500);
-        QCOMPARE(catcher.count(), 0);
         QVERIFY(OptionsDialog::m_waitForVtune);
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), 1, 3000);
-        QVERIFY(!catcher.title().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), 1, 5000);
+        QVERIFY(waited.elapsed() >= kTimeoutMs);
+        QCOMPARE(catcher.title(), QStringLiteral("Tune/Trim 12V"));
         QVERIFY(!OptionsDialog::m_waitForVtune);
         for (const QString& name : kTuneControls)
             QVERIFY2(child<QWidget>(*dialog, name)->isEnabled(), qPrintable(name));

@@ -20,6 +20,8 @@ using sim::Model;
 Q_DECLARE_METATYPE(Model)
 
 namespace {
+constexpr int kFirstCheckDelayMs = 50;
+
 QByteArray versionDocument(const QByteArray& version)
 {
     return "<update><VERSION>" + version + "</VERSION><INFO>notes</INFO></update>";
@@ -39,9 +41,10 @@ private:
     QTemporaryDir m_dir;
     HttpsServer m_server;
 
+    // The start-up check comes after kFirstCheckDelayMs instead of 5 s.
     std::unique_ptr<Updater> updater()
     {
-        auto updater = std::make_unique<Updater>();
+        auto updater = std::make_unique<Updater>(nullptr, kFirstCheckDelayMs);
         updater->softwareDownloader()->addCaCertificates({m_server.certificate()});
         updater->firmwareDownloader()->addCaCertificates({m_server.certificate()});
         return updater;
@@ -185,11 +188,11 @@ private slots:
         {
             auto first = updater();
             QSignalSpy answered(first.get(), &Updater::newSWAvailable);
-            QVERIFY(answered.wait(Updater::kFirstCheckDelayMs + 15000));
+            QVERIFY(answered.wait(20000));
         }
         QCOMPARE(m_server.requests().size(), before + 1);
         auto second = updater();
-        QTest::qWait(Updater::kFirstCheckDelayMs + 1000);
+        QTest::qWait(kFirstCheckDelayMs + 500);
         QCOMPARE(m_server.requests().size(), before + 1);
     }
 
