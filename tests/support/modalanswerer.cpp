@@ -6,8 +6,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-ModalAnswerer::ModalAnswerer(QMessageBox::StandardButton button)
-    : m_button(button)
+ModalAnswerer::ModalAnswerer(QMessageBox::StandardButtons buttons)
+    : m_buttons(buttons)
 {
     startPolling();
 }
@@ -55,8 +55,9 @@ void ModalAnswerer::answer()
 bool ModalAnswerer::pressButton(QMessageBox& box)
 {
     QAbstractButton* pressed = nullptr;
-    if (m_button != QMessageBox::NoButton) {
-        pressed = box.button(m_button);
+    const QMessageBox::StandardButtons offered = box.standardButtons() & m_buttons;
+    if (offered) {
+        pressed = box.button(static_cast<QMessageBox::StandardButton>(offered.toInt() & -offered.toInt()));
     } else if (!m_answers.isEmpty()) {
         for (QAbstractButton* button : box.buttons()) {
             if (button->text().remove(QLatin1Char('&')) == m_answers.first())

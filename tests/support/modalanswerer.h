@@ -12,8 +12,8 @@
 class ModalAnswerer : public QObject
 {
 public:
-    // Presses button in every message box that has it.
-    explicit ModalAnswerer(QMessageBox::StandardButton button = QMessageBox::Ok);
+    // Presses, in every message box, the one of buttons that it has.
+    explicit ModalAnswerer(QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     // One answer per modal window, in order: a button's text for a message
     // box, a path for a file dialog (empty cancels it). Later windows stay.
     explicit ModalAnswerer(QStringList answers);
@@ -32,7 +32,7 @@ private:
 
     QTimer m_poll;
     QPointer<QWidget> m_last; // answered, possibly not closed yet
-    QMessageBox::StandardButton m_button = QMessageBox::NoButton;
+    QMessageBox::StandardButtons m_buttons = QMessageBox::NoButton;
     QStringList m_answers;
     QStringList m_titles;
     QStringList m_texts;

@@ -33,6 +33,7 @@ constexpr quint32 kMagic500 = 0x20230710;
 constexpr quint32 kMagic600 = 0x20240104;
 constexpr quint32 kMagicLogger = 0xA9BACBDC;
 constexpr int kUploadMs = 60000;
+const QString kConfirmation = QStringLiteral("Write the firmware file");
 
 // A 512-byte header with magic in its first four bytes (little-endian),
 // then imageSize bytes of a pattern.
@@ -90,6 +91,19 @@ private:
         QVERIFY(dialog.grab().save(dir + QLatin1Char('/') + name));
     }
 
+    // The server offers body as version 1.3.0; the updater has heard so.
+    bool offerFirmware(Updater& updater, const QByteArray& body)
+    {
+        m_server.setRoute(QStringLiteral("/getfirmware"),
+                          {"<update><VERSION>1.3.0</VERSION><LINK>" + m_server.url(QStringLiteral("/fw.bin")).toEncoded()
+                           + "</LINK></update>"});
+        m_server.setRoute(QStringLiteral("/fw.bin"), {body, "application/octet-stream"});
+        updater.firmwareDownloader()->addCaCertificates({m_server.certificate()});
+        QSignalSpy answered(&updater, &Updater::newFWAvailable);
+        updater.on_checkUpdatesFW(m_hid->serialNumber());
+        return answered.wait(20000) && updater.firmwareDownloader()->hasDownloadLink();
+    }
+
     void verifyReconnected(bool toBootloader)
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_hid->isOpen() && m_hid->bootloaderMode() == toBootloader, 15000);
@@ -130,6 +144,7 @@ private slots:
     {
         const QByteArray file = firmwareFile(kMagic500, 100);
         QCOMPARE(file.size(), 612);
+        ModalAnswerer yes(QMessageBox::Yes);
         UpdateDialog dialog(writeFile(file), true);
         QSignalSpy percent(m_hid, &HidDevice::updatePercentChanged);
         QSignalSpy completed(m_hid, &HidDevice::updateCompleted);
@@ -180,6 +195,7 @@ private slots:
         dialog.show();
         QTRY_COMPARE_WITH_TIMEOUT(catcher.text(), QStringLiteral("Firmware file has wrong format"), 10000);
         QCOMPARE(catcher.title(), QStringLiteral("Warning"));
+        QCOMPARE(statusOf(dialog), QStringLiteral("Firmware file has wrong format"));
         QVERIFY(m_hid->isOpen());
         QVERIFY(Bus::instance().events().empty()); // not even closed
         QVERIFY(!unitSawBootTraffic(*m_unit));
@@ -213,6 +229,7 @@ private slots:
         m_unit->setIgnoreBootEntry(fault != QLatin1String("error"));
         m_hid->setBootloaderWaitMs(fault == QLatin1String("ignore") ? 1500 : HidDevice::kBootloaderWaitMs);
 
+        ModalAnswerer yes(QMessageBox::Yes);
         UpdateDialog dialog(writeFile(firmwareFile(kMagic500, 100)), true);
         QSignalSpy failed(m_hid, &HidDevice::updateFailed);
         QSignalSpy percent(m_hid, &HidDevice::updatePercentChanged);
@@ -247,9 +264,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("box");
-        QTest::newRow("model 500 image") << firmwareFile(kMagic500, 150) << "Successfully updated" << "";
+        QTest::newRow("model 500 image") << firmwareFile(kMagic500, 150) << "Successfully updated" << kConfirmation;
         QTest::newRow("model 600 image on a model 500")
-            << firmwareFile(kMagic600, 150) << "Downloading, please wait..." << "Firmware file has wrong format";
+            << firmwareFile(kMagic600, 150) << "Firmware file has wrong format" << "Firmware file has wrong format";
         QTest::newRow("web page instead of a file") << QByteArray("<!DOCTYPE html><html>moved</html>")
                                                     << "Update failed: Server does not have firmware file." << "";
     }
@@ -259,25 +276,18 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, status);
         QFETCH(QString, box);
-        m_server.setRoute(QStringLiteral("/getfirmware"),
-                          {"<update><VERSION>1.3.0</VERSION><LINK>" + m_server.url(QStringLiteral("/fw.bin")).toEncoded()
-                           + "</LINK></update>"});
-        m_server.setRoute(QStringLiteral("/fw.bin"), {body, "application/octet-stream"});
         Updater updater;
-        updater.firmwareDownloader()->addCaCertificates({m_server.certificate()});
-        QSignalSpy answered(&updater, &Updater::newFWAvailable);
-        updater.on_checkUpdatesFW(m_hid->serialNumber());
-        QVERIFY(answered.wait(20000));
-        QVERIFY(updater.firmwareDownloader()->hasDownloadLink());
+        QVERIFY(offerFirmware(updater, body));
 
-        ModalAnswerer catcher;
-        if (!box.isEmpty())
+        ModalAnswerer catcher(QMessageBox::Yes | QMessageBox::Ok);
+        if (box.startsWith(QLatin1String("Firmware file has wrong format")))
             QTest::ignoreMessage(QtWarningMsg, "firmware image refused: wrong magic for this model");
         UpdateDialog dialog(updater.firmwareDownloader(), true);
         QCOMPARE(statusOf(dialog), QStringLiteral("Downloading, please wait..."));
         dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.text(), box, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(dialog), status, kUploadMs);
+        QCOMPARE(catcher.count(), box.isEmpty() ? 0 : 1);
+        QVERIFY2(box.isEmpty() || catcher.text().startsWith(box), qPrintable(catcher.text()));
         if (status == QLatin1String("Successfully updated")) {
             QCOMPARE(bytesOf(m_unit->receivedImage()), body.mid(512));
             verifyReconnected(false);
@@ -287,6 +297,43 @@ private slots:
         QVERIFY(!unitSawBootTraffic(*m_unit));
         QVERIFY(m_unit->bootloaderFrames().empty());
         QVERIFY(m_hid->isOpen());
+    }
+
+    // The question names what goes where; "No" leaves the unit untouched.
+    void declinedUploadSendsNothing_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("local file") << false
+                                    << "Write the firmware file \"firmware.bin\" (version not stated) to the Kelvane Power 500?";
+        QTest::newRow("download") << true << "Write the firmware file \"fw.bin\" (version 1.3.0) to the Kelvane Power 500?";
+    }
+
+    void declinedUploadSendsNothing()
+    {
+        QFETCH(bool, download);
+        QFETCH(QString, question);
+        const QByteArray file = firmwareFile(kMagic500, 100);
+        Updater updater;
+        if (download)
+            QVERIFY(offerFirmware(updater, file));
+        ModalAnswerer no({QStringLiteral("No")});
+        std::unique_ptr<UpdateDialog> dialog;
+        if (download)
+            dialog = std::make_unique<UpdateDialog>(updater.firmwareDownloader(), true);
+        else
+            dialog = std::make_unique<UpdateDialog>(writeFile(file), true);
+        dialog->show();
+        QTRY_COMPARE_WITH_TIMEOUT(no.count(), 1, 20000);
+        QCOMPARE(no.title(), QStringLiteral("Update Firmware"));
+        QCOMPARE(no.text(), question + QStringLiteral("\n\nDo not unplug the unit or close the program until the update has ended."));
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(*dialog), QStringLiteral("Update cancelled. Nothing was sent to the unit."), 5000);
+        QTest::qWait(300);
+        QVERIFY(Bus::instance().events().empty()); // not even closed
+        QVERIFY(!unitSawBootTraffic(*m_unit));
+        QVERIFY(m_unit->bootloaderFrames().empty());
+        QVERIFY(m_hid->isOpen());
+        QVERIFY(!Helpers::isUpdating);
     }
 };
 
