@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 
+class Downloader;
 class QJsonObject;
+class QLabel;
+class QPushButton;
 class UpdateDialog;
 class Updater;
 
@@ -134,6 +137,22 @@ protected:
     bool m_blockReceived = false;
 
 private:
+    // The answer line of the firmware or software check and its buttons.
+    struct UpdateRow
+    {
+        QLabel* label;
+        QPushButton* details;
+        QPushButton* action; // Update or Download
+        QPushButton* check;
+    };
+    UpdateRow firmwareRow() const;
+    UpdateRow softwareRow() const;
+    Downloader* firmwareAnswer() const;
+    Downloader* softwareAnswer() const;
+    void showStoredAnswer(const UpdateRow& row, bool newer, const Downloader* answer);
+    void showCheckResult(const UpdateRow& row, bool newer, const Downloader* answer);
+    bool firmwareIsNewer(bool rose) const;
+
     void connectAppearance();
     void readUpdateKeys();
     void connectUpdatePage();
