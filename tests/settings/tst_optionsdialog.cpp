@@ -223,6 +223,7 @@ private:
     }
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void initTestCase()
     {
         QCoreApplication::setApplicationName(QStringLiteral("Ampora"));

@@ -7,6 +7,6 @@
 void failOnUnexpectedWarnings()
 {
     static const QRegularExpression unexpected(
-        QStringLiteral("^(?!This plugin does not support propagateSizeHints).*"));
+        QStringLiteral("^(?!This plugin does not support ).*"));
     QTest::failOnWarning(unexpected);
 }

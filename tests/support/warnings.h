@@ -2,7 +2,8 @@
 #pragma once
 
 // Makes every warning the running test function logs a failure, except
-// the offscreen platform's note about window size hints, which says
-// nothing about the code under test. Call it from init(); declare the
+// the offscreen platform's notes on what it cannot do (raise a window,
+// grab the keyboard, set opacity or size hints), which say nothing about
+// the code under test. Call it from init(); declare the
 // expected warnings with QTest::ignoreMessage.
 void failOnUnexpectedWarnings();

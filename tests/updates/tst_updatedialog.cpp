@@ -10,6 +10,7 @@
 #include "sim/simulatedunit.h"
 #include "updates/downloader.h"
 #include "updates/updater.h"
+#include "support/warnings.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -124,6 +125,7 @@ private slots:
 
     void init()
     {
+        failOnUnexpectedWarnings();
         Bus::instance().reset();
         m_unit = Bus::instance().unit(0);
         Helpers::powerMode = true;
@@ -215,9 +217,12 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("leftInBootloader");
-        QTest::newRow("bootloader error") << "error" << "Update failed: Bootloader returns ERROR." << true;
-        QTest::newRow("never enters the bootloader") << "ignore" << "Update failed: The unit did not enter its bootloader." << false;
-        QTest::newRow("Close during the wait") << "close" << "Update failed: Update cancelled." << false;
+        QTest::addColumn<QString>("logged"); // the link's warning, if any
+        QTest::newRow("bootloader error") << "error" << "Update failed: Bootloader returns ERROR." << true
+                                          << "first read failed";
+        QTest::newRow("never enters the bootloader") << "ignore" << "Update failed: The unit did not enter its bootloader."
+                                                     << false << "no bootloader after 1500 ms";
+        QTest::newRow("Close during the wait") << "close" << "Update failed: Update cancelled." << false << "";
     }
 
     void failuresEndWithTextAndReconnect()
@@ -225,6 +230,9 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, text);
         QFETCH(bool, leftInBootloader);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
         m_unit->setBootloaderError(fault == QLatin1String("error"));
         m_unit->setIgnoreBootEntry(fault != QLatin1String("error"));
         m_hid->setBootloaderWaitMs(fault == QLatin1String("ignore") ? 1500 : HidDevice::kBootloaderWaitMs);
