@@ -595,11 +595,13 @@ void OptionsDialogBase::fillFWInfo()
 
 void OptionsDialogBase::on_newSWAvailable(bool available)
 {
+    m_swAnswer = available;
     showCheckResult(softwareRow(), available, softwareAnswer());
 }
 
 void OptionsDialogBase::on_newFWAvailable(bool available)
 {
+    m_fwAnswer = available;
     showCheckResult(firmwareRow(), firmwareIsNewer(available), firmwareAnswer());
 }
 
@@ -676,6 +678,10 @@ void OptionsDialogBase::changeEvent(QEvent* event)
         c.labelVersion->setText(tr("Version: ") + m_status.version());
         if (m_firmwarePath.isEmpty())
             c.browseLine->setText(tr("Choose file"));
+        if (m_swAnswer)
+            on_newSWAvailable(*m_swAnswer);
+        if (m_fwAnswer)
+            on_newFWAvailable(*m_fwAnswer);
     }
     QDialog::changeEvent(event);
 }

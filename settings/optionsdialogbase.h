@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <optional>
+
 class Downloader;
 class QJsonObject;
 class QLabel;
@@ -171,4 +173,8 @@ private:
     PowerGetPacket m_lastReceived; // the unit's last block, to tell a change from a repeat
     bool m_hasNewSW = false;
     bool m_hasNewFW = false;
+    // The last check answers this dialog showed, said again after a change
+    // of language re-reads the form's texts.
+    std::optional<bool> m_swAnswer;
+    std::optional<bool> m_fwAnswer;
 };

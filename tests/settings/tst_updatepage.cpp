@@ -155,6 +155,12 @@ private slots:
         QCOMPARE(!row.details->isHidden(), offered);
         QCOMPARE(!row.action->isHidden(), offered);
         QCOMPARE(row.check->text(), QStringLiteral("Check"));
+
+        // A change of language re-reads the form's texts; the answer stays.
+        QEvent languageChange(QEvent::LanguageChange);
+        QApplication::sendEvent(&dialog, &languageChange);
+        QVERIFY2(row.label->text().startsWith(answer), qPrintable(row.label->text()));
+        QCOMPARE(!row.action->isHidden(), offered);
     }
 
     // A newer version remembered from an earlier run has nothing to fetch
