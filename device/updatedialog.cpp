@@ -9,9 +9,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
+#include <QUrl>
 #include <QtEndian>
 
 #include <limits>
@@ -64,6 +66,15 @@ quint32 UpdateDialog::expectedMagic()
     return kMagicLogger;
 }
 
+QString UpdateDialog::modelName()
+{
+    if (Helpers::powerMode)
+        return QStringLiteral("Kelvane Power 500");
+    if (Helpers::power600Mode)
+        return QStringLiteral("Kelvane Power 600");
+    return tr("data logger");
+}
+
 bool UpdateDialog::hasModelMagic(const QByteArray& header)
 {
     if (header.size() < kHeaderSize)
@@ -78,7 +89,23 @@ bool UpdateDialog::refuseWrongFormat(const QByteArray& header)
     qCWarning(lcUpdateDialog) << "firmware image refused: wrong magic for this model";
     WidgetHelpers::warning(this, tr("Warning"), tr("Firmware file has wrong format"), QMessageBox::Ok,
                      QMessageBox::Ok);
+    showError(tr("Firmware file has wrong format"));
     return true;
+}
+
+// A flash cannot be taken back, and a unit unplugged halfway stays in its
+// bootloader: the user says yes knowing what goes where.
+bool UpdateDialog::confirmUpload(const QString& file, const QString& version)
+{
+    const QString text =
+        tr("Write the firmware file \"%1\" (version %2) to the %3?").arg(file, version, modelName()) + QStringLiteral("\n\n")
+        + tr("Do not unplug the unit or close the program until the update has ended.");
+    const int answer = QMessageBox::question(this, tr("Update Firmware"), text, QMessageBox::Yes | QMessageBox::No,
+                                             QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        return true;
+    setStatusText(tr("Update cancelled. Nothing was sent to the unit."));
+    return false;
 }
 
 void UpdateDialog::updateFromFile()
@@ -89,6 +116,9 @@ void UpdateDialog::updateFromFile()
         return;
     }
     if (refuseWrongFormat(file.read(kHeaderSize)))
+        return;
+    // A local file states no version; its name is what the user chose.
+    if (!confirmUpload(QFileInfo(file).fileName(), tr("not stated")))
         return;
     file.seek(kHeaderSize);
     applyUpdate(&file);
@@ -106,6 +136,8 @@ void UpdateDialog::on_downloadFileComplete()
     // never reaches the unit.
     QByteArray image = m_downloader->file();
     if (refuseWrongFormat(image.left(kHeaderSize)))
+        return;
+    if (!confirmUpload(QUrl(m_downloader->downloadLink()).fileName(), m_downloader->version()))
         return;
     QBuffer buffer(&image);
     if (!buffer.open(QIODevice::ReadOnly)) {

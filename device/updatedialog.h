@@ -31,6 +31,8 @@ public:
     ~UpdateDialog() override;
 
     static quint32 expectedMagic();
+    // The model the application works with, as the user knows it.
+    static QString modelName();
     static bool hasModelMagic(const QByteArray& header);
 
     void applyUpdate(QIODevice* image);
@@ -52,6 +54,7 @@ private:
     explicit UpdateDialog(bool hideUpdate, QWidget* parent);
     void updateFromFile();
     bool refuseWrongFormat(const QByteArray& header);
+    bool confirmUpload(const QString& file, const QString& version);
     void connectHID();
     void disconnectHID();
 

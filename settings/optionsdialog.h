@@ -25,6 +25,8 @@ public:
     void adjustTuneControl();
     void startVoltageTune();
     double rememberedVoltage() const { return m_v12Value; }
+    // How long a trim waits for the unit's block before giving up.
+    void setVtuneTimeoutMs(int milliseconds) { m_vtuneTimer.setInterval(milliseconds); }
 
     // A VTUNE command was sent and its result is awaited; the main window
     // then reads the block as soon as the unit confirms.

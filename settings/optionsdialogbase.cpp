@@ -180,12 +180,63 @@ void OptionsDialogBase::connectUpdatePage()
         showDetails(tr("Software info"), m_updater ? m_updater->softwareDownloader()->info() : QString());
     });
     connect(c.buttonSWDownload, &QPushButton::clicked, this, &OptionsDialogBase::downloadSoftware);
-    c.labelSWVersionAvailable->setVisible(m_hasNewSW);
-    c.buttonSWDetails->setVisible(m_hasNewSW);
-    c.buttonSWDownload->setVisible(m_hasNewSW);
-    c.labelFWVersionAvailable->setVisible(m_hasNewFW);
-    c.buttonFWDetails->setVisible(m_hasNewFW);
-    c.buttonFWUpdate->setVisible(m_hasNewFW);
+    showStoredAnswer(softwareRow(), m_hasNewSW, softwareAnswer());
+    showStoredAnswer(firmwareRow(), m_hasNewFW, firmwareAnswer());
+}
+
+OptionsDialogBase::UpdateRow OptionsDialogBase::firmwareRow() const
+{
+    return {c.labelFWVersionAvailable, c.buttonFWDetails, c.buttonFWUpdate, c.btnCheckUpdateFirm};
+}
+
+OptionsDialogBase::UpdateRow OptionsDialogBase::softwareRow() const
+{
+    return {c.labelSWVersionAvailable, c.buttonSWDetails, c.buttonSWDownload, c.btnCheckUpdateSoft};
+}
+
+Downloader* OptionsDialogBase::firmwareAnswer() const
+{
+    return m_updater ? m_updater->firmwareDownloader() : nullptr;
+}
+
+Downloader* OptionsDialogBase::softwareAnswer() const
+{
+    return m_updater ? m_updater->softwareDownloader() : nullptr;
+}
+
+// The stored flag may come from an earlier run: the buttons need an answer
+// of this run to act on, or Update and Download would start from nothing.
+void OptionsDialogBase::showStoredAnswer(const UpdateRow& row, bool newer, const Downloader* answer)
+{
+    const bool actionable = newer && answer && answer->hasDownloadLink();
+    row.label->setVisible(newer);
+    row.details->setVisible(actionable);
+    row.action->setVisible(actionable);
+}
+
+void OptionsDialogBase::showCheckResult(const UpdateRow& row, bool newer, const Downloader* answer)
+{
+    const QString error = answer ? answer->error() : QString();
+    const bool offered = newer && error.isEmpty();
+    if (!error.isEmpty())
+        row.label->setText(tr("Could not reach the update server: %1").arg(error));
+    else
+        row.label->setText(newer ? tr("New version available") : tr("Up to date"));
+    row.label->setVisible(true);
+    row.details->setVisible(offered);
+    row.action->setVisible(offered && answer && answer->hasDownloadLink());
+    row.check->setText(tr("Check"));
+}
+
+// The stored answer says whether the server's version rose since the last
+// check; once the unit's own firmware is known, newer means newer than that.
+bool OptionsDialogBase::firmwareIsNewer(bool rose) const
+{
+    const qint64 running = Updater::versionNumber(m_status.version());
+    const Downloader* answer = firmwareAnswer();
+    if (running == 0 || !answer)
+        return rose;
+    return Updater::versionNumber(answer->version()) > running;
 }
 
 void OptionsDialogBase::setLanguages(const QList<QString>& names, int current)
@@ -544,18 +595,14 @@ void OptionsDialogBase::fillFWInfo()
 
 void OptionsDialogBase::on_newSWAvailable(bool available)
 {
-    c.labelSWVersionAvailable->setVisible(available);
-    c.buttonSWDetails->setVisible(true);
-    c.buttonSWDownload->setVisible(true);
-    c.btnCheckUpdateSoft->setText(tr("Check"));
+    m_swAnswer = available;
+    showCheckResult(softwareRow(), available, softwareAnswer());
 }
 
 void OptionsDialogBase::on_newFWAvailable(bool available)
 {
-    c.labelFWVersionAvailable->setVisible(available);
-    c.buttonFWDetails->setVisible(true);
-    c.buttonFWUpdate->setVisible(true);
-    c.btnCheckUpdateFirm->setText(tr("Check"));
+    m_fwAnswer = available;
+    showCheckResult(firmwareRow(), firmwareIsNewer(available), firmwareAnswer());
 }
 
 void OptionsDialogBase::on_btnCheckUpdateFirm()
@@ -586,7 +633,7 @@ void OptionsDialogBase::on_btnUpdateFirm()
 
 void OptionsDialogBase::on_buttonFWUpdate()
 {
-    if (!m_updater)
+    if (!m_updater || !m_updater->firmwareDownloader()->hasDownloadLink())
         return;
     auto* dialog = new UpdateDialog(m_updater->firmwareDownloader(), true, this);
     connect(dialog, &UpdateDialog::updateFirmwareTerminated, this, [] {});
@@ -631,6 +678,10 @@ void OptionsDialogBase::changeEvent(QEvent* event)
         c.labelVersion->setText(tr("Version: ") + m_status.version());
         if (m_firmwarePath.isEmpty())
             c.browseLine->setText(tr("Choose file"));
+        if (m_swAnswer)
+            on_newSWAvailable(*m_swAnswer);
+        if (m_fwAnswer)
+            on_newFWAvailable(*m_fwAnswer);
     }
     QDialog::changeEvent(event);
 }

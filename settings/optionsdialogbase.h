@@ -10,7 +10,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <optional>
+
+class Downloader;
 class QJsonObject;
+class QLabel;
+class QPushButton;
 class UpdateDialog;
 class Updater;
 
@@ -134,6 +139,22 @@ protected:
     bool m_blockReceived = false;
 
 private:
+    // The answer line of the firmware or software check and its buttons.
+    struct UpdateRow
+    {
+        QLabel* label;
+        QPushButton* details;
+        QPushButton* action; // Update or Download
+        QPushButton* check;
+    };
+    UpdateRow firmwareRow() const;
+    UpdateRow softwareRow() const;
+    Downloader* firmwareAnswer() const;
+    Downloader* softwareAnswer() const;
+    void showStoredAnswer(const UpdateRow& row, bool newer, const Downloader* answer);
+    void showCheckResult(const UpdateRow& row, bool newer, const Downloader* answer);
+    bool firmwareIsNewer(bool rose) const;
+
     void connectAppearance();
     void readUpdateKeys();
     void connectUpdatePage();
@@ -152,4 +173,8 @@ private:
     PowerGetPacket m_lastReceived; // the unit's last block, to tell a change from a repeat
     bool m_hasNewSW = false;
     bool m_hasNewFW = false;
+    // The last check answers this dialog showed, said again after a change
+    // of language re-reads the form's texts.
+    std::optional<bool> m_swAnswer;
+    std::optional<bool> m_fwAnswer;
 };

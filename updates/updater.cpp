@@ -41,7 +41,7 @@ void writeSetting(const QString& key, const QVariant& value)
 }
 } // namespace
 
-Updater::Updater(QObject* parent)
+Updater::Updater(QObject* parent, int firstCheckDelayMs)
     : QObject(parent)
     , m_firmwareDownloader(new Downloader(this))
     , m_softwareDownloader(new Downloader(this))
@@ -53,7 +53,7 @@ Updater::Updater(QObject* parent)
     connect(m_softwareDownloader, &Downloader::downloadInfoComplete, this, &Updater::evaluateSoftware);
     connect(m_firmwareDownloader, &Downloader::downloadInfoComplete, this, &Updater::evaluateFirmware);
     if (m_autoCheckSoftware && needCheckForUpdate(QString()))
-        QTimer::singleShot(kFirstCheckDelayMs, this, &Updater::on_checkUpdatesSW);
+        QTimer::singleShot(firstCheckDelayMs, this, &Updater::on_checkUpdatesSW);
 }
 
 QUrl Updater::serverUrl()

@@ -17,7 +17,8 @@ public:
     static constexpr qint64 kCheckIntervalMs = 86400000; // one check a day
     static constexpr int kFirstCheckDelayMs = 5000;      // let the window come up first
 
-    explicit Updater(QObject* parent = nullptr);
+    // Tests pass a short first-check delay; the product keeps the default.
+    explicit Updater(QObject* parent = nullptr, int firstCheckDelayMs = kFirstCheckDelayMs);
 
     Downloader* firmwareDownloader() const { return m_firmwareDownloader; }
     Downloader* softwareDownloader() const { return m_softwareDownloader; }

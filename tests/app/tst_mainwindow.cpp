@@ -9,6 +9,7 @@
 #include "protocol/channelinfo.h"
 #include "recording/powerpanel.h"
 #include "sim/simulatedunit.h"
+#include "support/warnings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -85,6 +86,7 @@ private slots:
 
     void init()
     {
+        failOnUnexpectedWarnings();
         QFile::remove(Settings().fileName());
         // Update checks go to a closed port on this machine, never outside.
         Settings().setValue(QStringLiteral("Update/server"), QStringLiteral("https://127.0.0.1:9"));

@@ -11,6 +11,7 @@
 #include "recording/powerpanel.h"
 #include "recording/swapfile.h"
 #include "sim/simulatedunit.h"
+#include "support/warnings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -163,6 +164,7 @@ private slots:
 
     void init()
     {
+        failOnUnexpectedWarnings();
         QFile::remove(Settings().fileName());
         // Update checks go to a closed port on this machine, never outside.
         Settings().setValue(QStringLiteral("Update/server"), QStringLiteral("https://127.0.0.1:9"));

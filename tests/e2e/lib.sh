@@ -82,6 +82,35 @@ expect_probe() {
     done
 }
 
+# answer_box BUTTON: waits for a message box, presses BUTTON and prints the
+# box's text.
+answer_box() {
+    local deadline=$((SECONDS + 20)) got
+    while :; do
+        got=$(probe answer "$1")
+        [ "$got" != "error no message box" ] && { echo "$got"; return 0; }
+        [ $SECONDS -lt $deadline ] || fail "no message box to answer $1"
+        sleep 0.1
+    done
+}
+
+# choose_file PATH: waits for a file dialog and chooses PATH in it.
+choose_file() {
+    local deadline=$((SECONDS + 20))
+    until [ "$(probe filedialog "$1")" = ok ]; do
+        [ $SECONDS -lt $deadline ] || fail "no file dialog to choose $1"
+        sleep 0.1
+    done
+}
+
+# trace_count TEXT: how often the unit saw TEXT so far.
+trace_count() { grep -cF -- "$1" "$AMPORA_SIM_TRACE" || true; }
+# wait_trace_beyond COUNT TEXT [SECONDS]: waits until the unit saw TEXT more than COUNT times.
+wait_trace_beyond() {
+    wait_until "${3:-20}" bash -c "[ \$(grep -cF -- '$2' '$AMPORA_SIM_TRACE') -gt $1 ]" ||
+        fail "the unit never saw $2 more than $1 times"
+}
+
 # grab NAME: the main window as NAME.png in the output folder.
 grab() { [ "$(probe grab "$E2E_OUT/$1.png")" = ok ] || fail "could not grab $1"; }
 

@@ -44,6 +44,7 @@
 //   closedialog                   closes the open dialog as its title bar's close button does
 //   menu <object> <dx> <dy> <n>   clicks the widget at (dx, dy) from its centre and picks the
 //                                 entry whose data is n from the menu that opens
+//   menupicked                    what the last menu command came to: pending, picked <n> or none
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -137,6 +138,9 @@ QString items(const QString& name)
     return QString::number(box->count()) + QLatin1Char(' ') + texts.join(QLatin1Char('|'));
 }
 
+// The outcome of the last menu command, which finishes after it answered.
+QString lastMenuPick = QStringLiteral("none");
+
 QString pickFromMenu(const QStringList& args)
 {
     auto* widget = find<QWidget>(args.value(0));
@@ -144,8 +148,10 @@ QString pickFromMenu(const QStringList& args)
         return QStringLiteral("error no widget");
     const QPoint at = widget->rect().center() + QPoint(args.value(1).toInt(), args.value(2).toInt());
     const int wanted = args.value(3).toInt();
+    lastMenuPick = QStringLiteral("pending");
     // The menu runs its own loop: pick from it once it is up.
     QTimer::singleShot(300, [wanted] {
+        lastMenuPick = QStringLiteral("none");
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
@@ -153,6 +159,7 @@ QString pickFromMenu(const QStringList& args)
             if (action->data().toInt() == wanted) {
                 menu->setActiveAction(action);
                 QTest::keyClick(menu, Qt::Key_Return);
+                lastMenuPick = QStringLiteral("picked %1").arg(wanted);
                 return;
             }
         }
@@ -335,6 +342,8 @@ QString answer(const QString& command, const QStringList& args)
         return items(args.value(0));
     if (command == QLatin1String("menu"))
         return pickFromMenu(args);
+    if (command == QLatin1String("menupicked"))
+        return lastMenuPick;
     if (command == QLatin1String("format")) {
         auto* edit = find<QDateTimeEdit>(args.value(0));
         return edit ? edit->displayFormat() : QStringLiteral("error no date-time field");

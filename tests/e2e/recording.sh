@@ -12,17 +12,21 @@ for row in 0 1 6; do [ "$(probe tick tableWidget $row 1)" = 1 ] || fail "row $ro
 probe click btnStart >/dev/null
 wait_trace 'write text "LOG100C016\n"'
 expect_probe 10 "1 *Capture 1" tabs
-started=$SECONDS
 
+# graph_beyond FIELD VALUE: a field of graph 0 (1 count, 2 first time, 3 last
+# time) is above VALUE.
+graph_beyond() { probe graph 0 | awk -v f="$1" -v v="$2" '{ exit !($f > v) }'; }
 swap="$TMPDIR/Capture 1.tmp"
-sleep 5
+swap_beyond() { [ "$(stat -c %s "$swap" 2>/dev/null || echo 0)" -gt "$1" ]; }
+wait_until 20 graph_beyond 1 450 || fail "no five seconds of samples: $(probe graph 0)"
 grab live-5s
-wait_until 30 test $((SECONDS - started)) -ge 14 || true
+# Past ten seconds the oldest points move to the swap file, which then grows.
+# The run goes on past 23 s so that the drag below stays after its start.
+wait_until 40 graph_beyond 3 23 || fail "the run does not reach 23 s: $(probe graph 0)"
 [ -f "$swap" ] || fail "no swap file in the temporary folder"
 size1=$(stat -c %s "$swap")
-sleep 2
-size2=$(stat -c %s "$swap")
-[ "$size2" -gt "$size1" ] && [ "$size1" -gt 512 ] || fail "the swap file does not grow ($size1, $size2)"
+wait_until 10 swap_beyond "$size1" || fail "the swap file does not grow from $size1"
+[ "$size1" -gt 512 ] || fail "the swap file holds only $size1 bytes"
 
 # Memory holds about the last ten seconds.
 read -r count first last <<<"$(probe graph 0)"
@@ -38,28 +42,26 @@ awk -v f="$first" -v l="$last" 'BEGIN { exit !(l > 14 && l - f > 9.5 && l - f < 
 grab stopped
 
 # Dragging back past the slice in memory reads the earlier one from the file.
-probe dragtime 400 >/dev/null
-wait_until 10 awk -v f="$first" -v g="$(probe graph 0 | cut -d' ' -f2)" 'BEGIN { exit !(g < f - 1) }' ||
+probe dragtime 200 >/dev/null
+graph_below() { probe graph 0 | awk -v f="$1" -v v="$2" '{ exit !($f < v) }'; }
+wait_until 10 graph_below 2 "$(awk -v f="$first" 'BEGIN { print f - 1 }')" ||
     fail "no earlier slice after dragging: $(probe graph 0)"
 grab dragged
 
 # Save under a name: the swap file becomes the recording.
 probe click Save >/dev/null
-sleep 1
-[ "$(probe filedialog "$HOME/bench run.ampora")" = ok ] || fail "no save dialog"
+choose_file "$HOME/bench run.ampora"
 expect_probe 10 "1 bench run" tabs
 [ -f "$HOME/bench run.ampora" ] || fail "the recording was not saved"
 [ ! -e "$swap" ] || fail "the swap file is still in the temporary folder"
 
 # Close it (a question first), then open it again.
 probe closetab 0 >/dev/null
-sleep 1
-question=$(probe answer Yes)
+question=$(answer_box Yes)
 [ "$question" = "Close bench run?" ] || fail "closing asked: $question"
 expect_probe 10 "1 Capture 1" tabs
 probe click Open >/dev/null
-sleep 1
-[ "$(probe filedialog "$HOME/bench run.ampora")" = ok ] || fail "no open dialog"
+choose_file "$HOME/bench run.ampora"
 expect_probe 10 "2 Capture 1|bench run" tabs
 read -r count first last <<<"$(probe graph 0)"
 [ "$first" = 0.0000 ] && awk -v l="$last" 'BEGIN { exit !(l > 9.9 && l <= 10.0) }' ||

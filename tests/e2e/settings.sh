@@ -55,7 +55,9 @@ expect_probe 10 1 checked checkBoxLongtouch_2
 expect_probe 10 0 checked radioButtonDigital_2
 case $(probe text labelSerial) in "Serial number: 500"*) ;; *) fail "serial: $(probe text labelSerial)" ;; esac
 [ "$(probe text labelVersion)" != "Version: " ] || fail "no firmware version shown"
-sleep 1 # one more status packet: the screen pictures show live values
+# Two status requests later the first one's answer is in: the screen
+# pictures show live values.
+wait_trace_beyond $(( $(trace_count 'write status-request') + 1 )) 'write status-request'
 probe grabdialog "$E2E_OUT/settings-$model.png" >/dev/null
 for page in 0:appearance 2:update 3:about; do
     probe tab tabWidget "${page%%:*}" >/dev/null
@@ -92,8 +94,7 @@ sent=$((16#${sync_hex:116:8})); now=$(date +%s)
 
 # Export: the proposed name and the JSON of the block.
 probe click pushButtonExport_2 >/dev/null
-sleep 1
-probe filedialog "$E2E_OUT/exported.json" >/dev/null
+choose_file "$E2E_OUT/exported.json"
 wait_until 10 test -s "$E2E_OUT/exported.json" || fail "nothing exported"
 python3 - "$E2E_OUT/exported.json" "$model" <<'PY' || fail "exported JSON: $(cat "$E2E_OUT/exported.json")"
 import json, sys
@@ -110,10 +111,10 @@ python3 -c "import json,sys; o=json.load(open(sys.argv[1])); o['auto_off_after']
     "$E2E_OUT/exported.json" "$E2E_OUT/changed.json"
 sets_before=$(grep -c 'settings-set' "$AMPORA_SIM_TRACE")
 probe click pushButtonImport_2 >/dev/null
-sleep 1
-probe filedialog "$E2E_OUT/changed.json" >/dev/null
+choose_file "$E2E_OUT/changed.json"
 expect_probe 10 12 value spinBoxMinutes_2
-sleep 2.5 # a poll later the unit's unchanged block has not undone the import
+# Two block requests later the unit's unchanged block has not undone the import.
+wait_trace_beyond $(( $(trace_count 'settings-request') + 1 )) 'settings-request'
 expect_probe 1 12 value spinBoxMinutes_2
 [ "$(grep -c 'settings-set' "$AMPORA_SIM_TRACE")" = "$sets_before" ] || fail "import sent something"
 probe click pushButtonApply_2 >/dev/null
@@ -144,7 +145,7 @@ fi
 # A status screen field picked from its menu goes out with the next Apply:
 # the SITE screen's first field becomes the fan speed (code 2).
 probe menu labelShowUser_2 0 -11 2 >/dev/null
-sleep 1
+expect_probe 10 "picked 2" menupicked
 probe click pushButtonApply_2 >/dev/null
 wait_until 10 bash -c "[ \"\$(grep -o 'settings-set cmd=0x01 [0-9a-f]*' '$AMPORA_SIM_TRACE' | tail -n 1 | cut -d' ' -f3 | cut -c 65-70)\" = 02060c ]" \
     || fail "the picked field was not sent: $(last_set)"
@@ -152,8 +153,7 @@ wait_until 10 bash -c "[ \"\$(grep -o 'settings-set cmd=0x01 [0-9a-f]*' '$AMPORA
 # Closing with changes the unit has not stored asks first.
 probe value spinBoxMinutes_2 20 >/dev/null
 probe closedialog >/dev/null
-sleep 1
-answer=$(probe answer No)
+answer=$(answer_box No)
 [ "$answer" = "Ampora Settings are not saved. Save now?" ] || fail "close prompt: $answer"
 expect_probe 10 "error no dialog" title dialog
 
@@ -162,6 +162,7 @@ probe click Settings >/dev/null
 expect_probe 10 Settings title dialog
 expect_probe 10 "2 English|Українська" items comboBoxLanguages
 probe closedialog >/dev/null
-sleep 1
-probe answer No >/dev/null || true
+# Whether it asks depends on the unit's last block; either way it closes.
+dialog_gone() { probe answer No >/dev/null; [ "$(probe title dialog)" = "error no dialog" ]; }
+wait_until 10 dialog_gone || fail "the dialog stays open"
 echo PASS

@@ -6,6 +6,7 @@
 #include "protocol/channelinfo.h"
 #include "rangetext.h"
 #include "recording/swapfile.h"
+#include "support/warnings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,6 +47,7 @@ private slots:
     }
     void init()
     {
+        failOnUnexpectedWarnings();
         Helpers::timeFormat = 1;
         Helpers::powerMode = false;
         Helpers::power600Mode = false;

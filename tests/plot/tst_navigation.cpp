@@ -3,6 +3,7 @@
 #include "plot/poweraxisrect.h"
 #include "plot/powerplot.h"
 #include "rangetext.h"
+#include "support/warnings.h"
 
 #include <QRubberBand>
 #include <QSignalSpy>
@@ -70,6 +71,7 @@ class TestNavigation : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void pressShowsWhatWillHappen_data()
     {
         QTest::addColumn<QString>("where");

@@ -3,6 +3,7 @@
 #include "plot/powerplot.h"
 #include "plot/timeticks.h"
 #include "rangetext.h"
+#include "support/warnings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +60,7 @@ class TestPlotAxis : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void groupDigits_data()
     {
         QTest::addColumn<QString>("text");

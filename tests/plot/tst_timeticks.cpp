@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot/timeticks.h"
+#include "support/warnings.h"
 
 #include <qcustomplot.h>
 
@@ -18,6 +19,7 @@ class TestTimeTicks : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     // Rows follow the rounding table of the range size b (in 100 us units).
     void tickPositions_data()
     {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocol/reports.h"
+#include "support/reports.h"
 #include "protocol/channelinfo.h"
 #include "protocol/filter.h"
 #include "protocol/measure.h"

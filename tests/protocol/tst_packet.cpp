@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocol/reports.h"
+#include "support/reports.h"
 #include "protocol/packet.h"
 #include "protocol/powerdatapacket.h"
 

@@ -7,12 +7,15 @@
 #include "settings/optionsdialog500.h"
 #include "settings/powergetpacket.h"
 #include "sim/simulatedunit.h"
+#include "support/modalanswerer.h"
+#include "support/warnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -140,58 +143,6 @@ void setControl(const QObject& dialog, const QString& name, const QVariant& valu
         qFatal("no way to set %s", qPrintable(name));
 }
 
-// Answers every modal message box with the given button and keeps the last
-// one's title and text.
-class BoxCatcher : public QObject
-{
-public:
-    explicit BoxCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok)
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this, answer] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->button(answer))
-                return;
-            ++m_count;
-            m_title = box->windowTitle();
-            m_text = box->text();
-            box->button(answer)->click();
-        });
-        m_poll.start(20);
-    }
-    int m_count = 0;
-    QString m_title;
-    QString m_text;
-
-private:
-    QTimer m_poll;
-};
-
-// Types path into the next file dialog and accepts it.
-class FileChooser : public QObject
-{
-public:
-    explicit FileChooser(const QString& path)
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            m_poll.stop();
-            m_seen = true;
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(path);
-            else
-                dialog->selectFile(path);
-            QTimer::singleShot(0, dialog, &QDialog::accept);
-        });
-        m_poll.start(20);
-    }
-    bool m_seen = false;
-
-private:
-    QTimer m_poll;
-};
-
 const QStringList kTuneControls{QStringLiteral("pushButtonVtune"), QStringLiteral("pushButtonApply_2"),
                                 QStringLiteral("pushButtonSave_2"), QStringLiteral("radioButtonVoltage"),
                                 QStringLiteral("radioButtonDigipot")};
@@ -266,12 +217,13 @@ private:
 
     static void importFile(OptionsDialogBase& dialog, const QString& path)
     {
-        FileChooser chooser(path);
+        ModalAnswerer chooser({path});
         button(dialog, "pushButtonImport_2")->click();
-        QVERIFY(chooser.m_seen);
+        QCOMPARE(chooser.fileDialogs(), 1);
     }
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void initTestCase()
     {
         QCoreApplication::setApplicationName(QStringLiteral("Ampora"));
@@ -491,11 +443,11 @@ private slots:
         HidDevice::device()->stop();
         m_unit->clearWrites();
 
-        BoxCatcher catcher;
+        ModalAnswerer catcher;
         button(*dialog, pressed.toLatin1().constData())->click();
-        QCOMPARE(catcher.m_count, 1);
-        QCOMPARE(catcher.m_title, QStringLiteral("Warning"));
-        QCOMPARE(catcher.m_text, QStringLiteral("Device disconnected"));
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(catcher.title(), QStringLiteral("Warning"));
+        QCOMPARE(catcher.text(), QStringLiteral("Device disconnected"));
         QVERIFY(m_unit->writes().empty());
     }
 
@@ -523,13 +475,13 @@ private slots:
         if (edit)
             setControl(*dialog, QStringLiteral("spinBoxMinutes_2"), 12);
 
-        BoxCatcher catcher(static_cast<QMessageBox::StandardButton>(answer));
+        ModalAnswerer catcher(static_cast<QMessageBox::StandardButton>(answer));
         QVERIFY(dialog->close());
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(catcher.m_count, edit ? 1 : 0);
+        QCOMPARE(catcher.count(), edit ? 1 : 0);
         if (edit) {
-            QCOMPARE(catcher.m_title, QStringLiteral("Close"));
-            QCOMPARE(catcher.m_text, QStringLiteral("Ampora Settings are not saved. Save now?"));
+            QCOMPARE(catcher.title(), QStringLiteral("Close"));
+            QCOMPARE(catcher.text(), QStringLiteral("Ampora Settings are not saved. Save now?"));
         }
         if (!edit || answer == QMessageBox::No) {
             QVERIFY(setPackets().isEmpty());
@@ -677,17 +629,20 @@ private slots:
 
     void voltageTuneTimesOut()
     {
+        constexpr int kTimeoutMs = 200;
         auto dialog = open600();
         QVERIFY(dialog);
+        dialog->setVtuneTimeoutMs(kTimeoutMs);
         feed(*dialog, block600());
         child<QDoubleSpinBox>(*dialog, QStringLiteral("doubleSpinBoxTune12_3"))->setValue(13.8);
-        BoxCatcher catcher;
+        ModalAnswerer catcher;
+        QElapsedTimer waited;
+        waited.start();
         button(*dialog, "pushButtonVtune")->click();
-        QTest::qWait(OptionsDialog::kVtuneTimeoutMs - 500);
-        QCOMPARE(catcher.m_count, 0);
         QVERIFY(OptionsDialog::m_waitForVtune);
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.m_count, 1, 3000);
-        QVERIFY(!catcher.m_title.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.count(), 1, 5000);
+        QVERIFY(waited.elapsed() >= kTimeoutMs);
+        QCOMPARE(catcher.title(), QStringLiteral("Tune/Trim 12V"));
         QVERIFY(!OptionsDialog::m_waitForVtune);
         for (const QString& name : kTuneControls)
             QVERIFY2(child<QWidget>(*dialog, name)->isEnabled(), qPrintable(name));
@@ -811,9 +766,9 @@ private slots:
 
         const QString path = m_dir.filePath(QStringLiteral("exported.json"));
         {
-            FileChooser chooser(path);
+            ModalAnswerer chooser({path});
             button(*source, "pushButtonExport_2")->click();
-            QVERIFY(chooser.m_seen);
+            QCOMPARE(chooser.fileDialogs(), 1);
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 #include "base/helpers.h"
 #include "settings/powerdisplay.h"
 #include "settings/powergetpacket.h"
+#include "support/warnings.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -71,6 +72,7 @@ class TestPowerDisplay : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void cleanup();
     void menus_data();
     void menus();

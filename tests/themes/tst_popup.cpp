@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/popup.h"
+#include "support/warnings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,6 +22,7 @@ class TestPopUp : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void fadesInAndIgnoresHideWhileShown()
     {
         PopUp popup;

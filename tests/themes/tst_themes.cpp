@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/helpers.h"
 #include "widgets/widgethelpers.h"
+#include "support/warnings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -46,6 +47,7 @@ class TestThemes : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnUnexpectedWarnings(); }
     void setPlotterColor_data()
     {
         QTest::addColumn<QColor>("background");

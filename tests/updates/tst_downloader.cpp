@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The downloader against a real HTTPS server on loopback.
-#include "httpsserver.h"
+#include "support/httpsserver.h"
 #include "updates/downloader.h"
 
 #include <QSignalSpy>
@@ -41,8 +41,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY2(m_server.makeCertificate(m_dir.path()), "openssl could not make a test certificate");
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        QVERIFY2(m_server.start(m_dir.path()), "no loopback HTTPS server (openssl missing?)");
     }
 
     void init()

@@ -5,10 +5,12 @@
 #include "base/settings.h"
 #include "device/hiddevice.h"
 #include "device/updatedialog.h"
-#include "httpsserver.h"
+#include "support/httpsserver.h"
+#include "support/modalanswerer.h"
 #include "sim/simulatedunit.h"
 #include "updates/downloader.h"
 #include "updates/updater.h"
+#include "support/warnings.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -32,6 +34,7 @@ constexpr quint32 kMagic500 = 0x20230710;
 constexpr quint32 kMagic600 = 0x20240104;
 constexpr quint32 kMagicLogger = 0xA9BACBDC;
 constexpr int kUploadMs = 60000;
+const QString kConfirmation = QStringLiteral("Write the firmware file");
 
 // A 512-byte header with magic in its first four bytes (little-endian),
 // then imageSize bytes of a pattern.
@@ -56,27 +59,6 @@ bool unitSawBootTraffic(const sim::SimulatedUnit& unit)
                        [](const std::string& line) { return line.find("boot") != std::string::npos; });
 }
 
-// Answers the first modal message box with OK and keeps its text.
-class BoxCatcher : public QObject
-{
-public:
-    BoxCatcher()
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_title = box->windowTitle();
-                m_text = box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        m_poll.start(50);
-    }
-    QString m_title;
-    QString m_text;
-
-private:
-    QTimer m_poll;
-};
 } // namespace
 
 class TestUpdateDialog : public QObject
@@ -110,6 +92,19 @@ private:
         QVERIFY(dialog.grab().save(dir + QLatin1Char('/') + name));
     }
 
+    // The server offers body as version 1.3.0; the updater has heard so.
+    bool offerFirmware(Updater& updater, const QByteArray& body)
+    {
+        m_server.setRoute(QStringLiteral("/getfirmware"),
+                          {"<update><VERSION>1.3.0</VERSION><LINK>" + m_server.url(QStringLiteral("/fw.bin")).toEncoded()
+                           + "</LINK></update>"});
+        m_server.setRoute(QStringLiteral("/fw.bin"), {body, "application/octet-stream"});
+        updater.firmwareDownloader()->addCaCertificates({m_server.certificate()});
+        QSignalSpy answered(&updater, &Updater::newFWAvailable);
+        updater.on_checkUpdatesFW(m_hid->serialNumber());
+        return answered.wait(20000) && updater.firmwareDownloader()->hasDownloadLink();
+    }
+
     void verifyReconnected(bool toBootloader)
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_hid->isOpen() && m_hid->bootloaderMode() == toBootloader, 15000);
@@ -122,8 +117,7 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("Ampora"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.6"));
         QVERIFY(m_dir.isValid());
-        QVERIFY2(m_server.makeCertificate(m_dir.path()), "openssl could not make a test certificate");
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        QVERIFY2(m_server.start(m_dir.path()), "no loopback HTTPS server (openssl missing?)");
         Settings settings;
         settings.setValue(QStringLiteral("Update/server"), m_server.url().toString());
         settings.setValue(QStringLiteral("Update/software"), QDateTime::currentMSecsSinceEpoch());
@@ -131,6 +125,7 @@ private slots:
 
     void init()
     {
+        failOnUnexpectedWarnings();
         Bus::instance().reset();
         m_unit = Bus::instance().unit(0);
         Helpers::powerMode = true;
@@ -151,6 +146,7 @@ private slots:
     {
         const QByteArray file = firmwareFile(kMagic500, 100);
         QCOMPARE(file.size(), 612);
+        ModalAnswerer yes(QMessageBox::Yes);
         UpdateDialog dialog(writeFile(file), true);
         QSignalSpy percent(m_hid, &HidDevice::updatePercentChanged);
         QSignalSpy completed(m_hid, &HidDevice::updateCompleted);
@@ -195,12 +191,13 @@ private slots:
         QFETCH(bool, model600);
         Helpers::powerMode = !model600;
         Helpers::power600Mode = model600;
-        BoxCatcher catcher;
+        ModalAnswerer catcher;
         QTest::ignoreMessage(QtWarningMsg, "firmware image refused: wrong magic for this model");
         UpdateDialog dialog(writeFile(file), true);
         dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.m_text, QStringLiteral("Firmware file has wrong format"), 10000);
-        QCOMPARE(catcher.m_title, QStringLiteral("Warning"));
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.text(), QStringLiteral("Firmware file has wrong format"), 10000);
+        QCOMPARE(catcher.title(), QStringLiteral("Warning"));
+        QCOMPARE(statusOf(dialog), QStringLiteral("Firmware file has wrong format"));
         QVERIFY(m_hid->isOpen());
         QVERIFY(Bus::instance().events().empty()); // not even closed
         QVERIFY(!unitSawBootTraffic(*m_unit));
@@ -220,9 +217,12 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("leftInBootloader");
-        QTest::newRow("bootloader error") << "error" << "Update failed: Bootloader returns ERROR." << true;
-        QTest::newRow("never enters the bootloader") << "ignore" << "Update failed: The unit did not enter its bootloader." << false;
-        QTest::newRow("Close during the wait") << "close" << "Update failed: Update cancelled." << false;
+        QTest::addColumn<QString>("logged"); // the link's warning, if any
+        QTest::newRow("bootloader error") << "error" << "Update failed: Bootloader returns ERROR." << true
+                                          << "first read failed";
+        QTest::newRow("never enters the bootloader") << "ignore" << "Update failed: The unit did not enter its bootloader."
+                                                     << false << "no bootloader after 1500 ms";
+        QTest::newRow("Close during the wait") << "close" << "Update failed: Update cancelled." << false << "";
     }
 
     void failuresEndWithTextAndReconnect()
@@ -230,10 +230,14 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, text);
         QFETCH(bool, leftInBootloader);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
         m_unit->setBootloaderError(fault == QLatin1String("error"));
         m_unit->setIgnoreBootEntry(fault != QLatin1String("error"));
         m_hid->setBootloaderWaitMs(fault == QLatin1String("ignore") ? 1500 : HidDevice::kBootloaderWaitMs);
 
+        ModalAnswerer yes(QMessageBox::Yes);
         UpdateDialog dialog(writeFile(firmwareFile(kMagic500, 100)), true);
         QSignalSpy failed(m_hid, &HidDevice::updateFailed);
         QSignalSpy percent(m_hid, &HidDevice::updatePercentChanged);
@@ -268,9 +272,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("box");
-        QTest::newRow("model 500 image") << firmwareFile(kMagic500, 150) << "Successfully updated" << "";
+        QTest::newRow("model 500 image") << firmwareFile(kMagic500, 150) << "Successfully updated" << kConfirmation;
         QTest::newRow("model 600 image on a model 500")
-            << firmwareFile(kMagic600, 150) << "Downloading, please wait..." << "Firmware file has wrong format";
+            << firmwareFile(kMagic600, 150) << "Firmware file has wrong format" << "Firmware file has wrong format";
         QTest::newRow("web page instead of a file") << QByteArray("<!DOCTYPE html><html>moved</html>")
                                                     << "Update failed: Server does not have firmware file." << "";
     }
@@ -280,25 +284,18 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, status);
         QFETCH(QString, box);
-        m_server.setRoute(QStringLiteral("/getfirmware"),
-                          {"<update><VERSION>1.3.0</VERSION><LINK>" + m_server.url(QStringLiteral("/fw.bin")).toEncoded()
-                           + "</LINK></update>"});
-        m_server.setRoute(QStringLiteral("/fw.bin"), {body, "application/octet-stream"});
         Updater updater;
-        updater.firmwareDownloader()->addCaCertificates({m_server.certificate()});
-        QSignalSpy answered(&updater, &Updater::newFWAvailable);
-        updater.on_checkUpdatesFW(m_hid->serialNumber());
-        QVERIFY(answered.wait(20000));
-        QVERIFY(updater.firmwareDownloader()->hasDownloadLink());
+        QVERIFY(offerFirmware(updater, body));
 
-        BoxCatcher catcher;
-        if (!box.isEmpty())
+        ModalAnswerer catcher(QMessageBox::Yes | QMessageBox::Ok);
+        if (box.startsWith(QLatin1String("Firmware file has wrong format")))
             QTest::ignoreMessage(QtWarningMsg, "firmware image refused: wrong magic for this model");
         UpdateDialog dialog(updater.firmwareDownloader(), true);
         QCOMPARE(statusOf(dialog), QStringLiteral("Downloading, please wait..."));
         dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.m_text, box, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(dialog), status, kUploadMs);
+        QCOMPARE(catcher.count(), box.isEmpty() ? 0 : 1);
+        QVERIFY2(box.isEmpty() || catcher.text().startsWith(box), qPrintable(catcher.text()));
         if (status == QLatin1String("Successfully updated")) {
             QCOMPARE(bytesOf(m_unit->receivedImage()), body.mid(512));
             verifyReconnected(false);
@@ -308,6 +305,43 @@ private slots:
         QVERIFY(!unitSawBootTraffic(*m_unit));
         QVERIFY(m_unit->bootloaderFrames().empty());
         QVERIFY(m_hid->isOpen());
+    }
+
+    // The question names what goes where; "No" leaves the unit untouched.
+    void declinedUploadSendsNothing_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("local file") << false
+                                    << "Write the firmware file \"firmware.bin\" (version not stated) to the Kelvane Power 500?";
+        QTest::newRow("download") << true << "Write the firmware file \"fw.bin\" (version 1.3.0) to the Kelvane Power 500?";
+    }
+
+    void declinedUploadSendsNothing()
+    {
+        QFETCH(bool, download);
+        QFETCH(QString, question);
+        const QByteArray file = firmwareFile(kMagic500, 100);
+        Updater updater;
+        if (download)
+            QVERIFY(offerFirmware(updater, file));
+        ModalAnswerer no({QStringLiteral("No")});
+        std::unique_ptr<UpdateDialog> dialog;
+        if (download)
+            dialog = std::make_unique<UpdateDialog>(updater.firmwareDownloader(), true);
+        else
+            dialog = std::make_unique<UpdateDialog>(writeFile(file), true);
+        dialog->show();
+        QTRY_COMPARE_WITH_TIMEOUT(no.count(), 1, 20000);
+        QCOMPARE(no.title(), QStringLiteral("Update Firmware"));
+        QCOMPARE(no.text(), question + QStringLiteral("\n\nDo not unplug the unit or close the program until the update has ended."));
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(*dialog), QStringLiteral("Update cancelled. Nothing was sent to the unit."), 5000);
+        QTest::qWait(300);
+        QVERIFY(Bus::instance().events().empty()); // not even closed
+        QVERIFY(!unitSawBootTraffic(*m_unit));
+        QVERIFY(m_unit->bootloaderFrames().empty());
+        QVERIFY(m_hid->isOpen());
+        QVERIFY(!Helpers::isUpdating);
     }
 };
 

@@ -3,7 +3,7 @@
 // simulated unit.
 #include "base/settings.h"
 #include "device/hiddevice.h"
-#include "httpsserver.h"
+#include "support/httpsserver.h"
 #include "sim/simulatedunit.h"
 #include "updates/downloader.h"
 #include "updates/updater.h"
@@ -20,6 +20,8 @@ using sim::Model;
 Q_DECLARE_METATYPE(Model)
 
 namespace {
+constexpr int kFirstCheckDelayMs = 50;
+
 QByteArray versionDocument(const QByteArray& version)
 {
     return "<update><VERSION>" + version + "</VERSION><INFO>notes</INFO></update>";
@@ -39,9 +41,10 @@ private:
     QTemporaryDir m_dir;
     HttpsServer m_server;
 
+    // The start-up check comes after kFirstCheckDelayMs instead of 5 s.
     std::unique_ptr<Updater> updater()
     {
-        auto updater = std::make_unique<Updater>();
+        auto updater = std::make_unique<Updater>(nullptr, kFirstCheckDelayMs);
         updater->softwareDownloader()->addCaCertificates({m_server.certificate()});
         updater->firmwareDownloader()->addCaCertificates({m_server.certificate()});
         return updater;
@@ -70,8 +73,7 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("Ampora"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.6"));
         QVERIFY(m_dir.isValid());
-        QVERIFY2(m_server.makeCertificate(m_dir.path()), "openssl could not make a test certificate");
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        QVERIFY2(m_server.start(m_dir.path()), "no loopback HTTPS server (openssl missing?)");
     }
 
     void init()
@@ -186,11 +188,11 @@ private slots:
         {
             auto first = updater();
             QSignalSpy answered(first.get(), &Updater::newSWAvailable);
-            QVERIFY(answered.wait(Updater::kFirstCheckDelayMs + 15000));
+            QVERIFY(answered.wait(20000));
         }
         QCOMPARE(m_server.requests().size(), before + 1);
         auto second = updater();
-        QTest::qWait(Updater::kFirstCheckDelayMs + 1000);
+        QTest::qWait(kFirstCheckDelayMs + 500);
         QCOMPARE(m_server.requests().size(), before + 1);
     }
 
