@@ -92,7 +92,7 @@ int secondsArgument(int argc, char* argv[])
     return 180;
 }
 
-// Samples missing between consecutive sample records, from their 24-bit
+// Samples missing before or between the sample records, from their 24-bit
 // first-sample index and their count of sets.
 class GapCounter
 {
@@ -100,16 +100,13 @@ public:
     void add(const quint8* record)
     {
         const quint32 index = (quint32(record[3]) << 16) | (quint32(record[4]) << 8) | record[5];
-        if (m_started)
-            m_lost += (index - m_next) % kIndexWrap;
-        m_started = true;
+        m_lost += (index - m_next) % kIndexWrap;
         m_next = (index + record[6]) % kIndexWrap;
     }
     quint64 lost() const { return m_lost; }
 
 private:
-    bool m_started = false;
-    quint32 m_next = 0;
+    quint32 m_next = 0; // the run starts at sample 0
     quint64 m_lost = 0;
 };
 
@@ -205,7 +202,12 @@ int main(int argc, char* argv[])
     if (stall)
         staller.start(kStallEveryMs);
     // exit, not quit: quit would close the window, which asks about the unsaved run.
-    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
+    // Read at the end of the run: the stop below lets the queue overflow.
+    quint64 dropped = 0;
+    QTimer::singleShot(seconds * 1000, [&] {
+        dropped = unit->droppedReports();
+        QCoreApplication::exit(0);
+    });
     app.exec();
     const double cpu = threadCpuMs() - cpuStart;
     const double rssEnd = residentMb();
@@ -225,7 +227,7 @@ int main(int argc, char* argv[])
                 replots, replots / double(seconds), replots ? replotMs / replots : 0, 100 * replotMs / (seconds * 1e3));
     std::printf("  resident size               %.1f MB at 30 s, %.1f MB at %d s: +%.1f MB (goal within 20 MB)\n",
                 rss30, rssEnd, seconds, rssEnd - rss30);
-    std::printf("  reports dropped             %llu (goal 0)\n", static_cast<unsigned long long>(unit->droppedReports()));
+    std::printf("  reports dropped             %llu (goal 0)\n", static_cast<unsigned long long>(dropped));
     std::printf("  samples lost                %llu (gaps in the record indices that reached the window)\n",
                 static_cast<unsigned long long>(gaps.lost()));
     std::printf("  longest main-thread stall   %.1f ms (the queue holds 30 ms)\n", longestStall / 1e6);
