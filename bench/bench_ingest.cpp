@@ -48,6 +48,7 @@ constexpr int kBusyHelpers = 2;
 constexpr int kStallEveryMs = 5000;
 constexpr int kStallMs = 500;
 constexpr quint32 kIndexWrap = 1u << 24;
+constexpr quint8 kSampleRecord = 0x01;
 
 // Before any thread exists: a fork copies only the calling thread.
 std::vector<pid_t> startBusyHelpers()
@@ -176,10 +177,10 @@ int main(int argc, char* argv[])
     qint64 reports = 0;
     GapCounter gaps;
     QObject::connect(hid, &HidDevice::packetReceived, [&](quint8* data, int) {
-        if (data[0] == 0x07 && data[2] < 32 && data[2] != 8) {
+        if (data[0] == 0x07 && data[2] < 32 && data[2] != 8)
             ++reports;
+        if (data[0] == 0x07 && data[2] == kSampleRecord)
             gaps.add(data);
-        }
     });
 
     panel->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->click();
@@ -204,8 +205,10 @@ int main(int argc, char* argv[])
     // exit, not quit: quit would close the window, which asks about the unsaved run.
     // Read at the end of the run: the stop below lets the queue overflow.
     quint64 dropped = 0;
+    quint64 backlog = 0;
     QTimer::singleShot(seconds * 1000, [&] {
         dropped = unit->droppedReports();
+        backlog = unit->backlogDrops();
         QCoreApplication::exit(0);
     });
     app.exec();
@@ -228,6 +231,9 @@ int main(int argc, char* argv[])
     std::printf("  resident size               %.1f MB at 30 s, %.1f MB at %d s: +%.1f MB (goal within 20 MB)\n",
                 rss30, rssEnd, seconds, rssEnd - rss30);
     std::printf("  reports dropped             %llu (goal 0)\n", static_cast<unsigned long long>(dropped));
+    std::printf("    of which the simulator    %llu (its thread was held up and sent its backlog at once)\n",
+                static_cast<unsigned long long>(backlog));
+    std::printf("  reader FIFO overflows       %llu\n", static_cast<unsigned long long>(hid->readerOverflows()));
     std::printf("  samples lost                %llu (gaps in the record indices that reached the window)\n",
                 static_cast<unsigned long long>(gaps.lost()));
     std::printf("  longest main-thread stall   %.1f ms (the queue holds 30 ms)\n", longestStall / 1e6);
