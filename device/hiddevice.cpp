@@ -296,20 +296,18 @@ void HidDevice::hidRead()
     // fire inside the hand-over; skip the step instead of locking again.
     if (m_handingOver)
         return;
+    // What is queued now, not what arrives meanwhile: the step always ends.
     HidReader::Report report{};
-    while (m_handle) {
-        const HidReader::Take taken = m_reader.take(report);
-        if (taken == HidReader::Take::Empty)
-            return;
-        if (taken == HidReader::Take::Gone) {
-            deviceLeft();
-            return;
-        }
+    for (int pending = m_reader.queued(); m_handle && pending > 0; --pending) {
+        if (m_reader.take(report) != HidReader::Take::Report)
+            break;
         QMutexLocker locker(&m_readLock);
         m_handingOver = true;
         emit packetReceived(report.data(), kReportSize);
         m_handingOver = false;
     }
+    if (m_handle && m_reader.failed() && m_reader.queued() == 0)
+        deviceLeft();
 }
 
 // A failed read means the device has left the bus: no need to wait for the
