@@ -132,11 +132,15 @@ void MainWindow::on_deviceDisconnected()
 void MainWindow::on_deviceOpenFailed(const QString& serial, const QString& reason)
 {
     setWindowTitle(QCoreApplication::applicationName() + tr(" - unit found but cannot be opened"));
-    const QString text = tr("A unit (serial number %1) is attached but cannot be opened: %2. "
-                            "Install the udev rule: sudo install -m 644 packaging/60-kelvane-power.rules "
-                            "/etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger, "
-                            "then plug the unit in again.")
-                             .arg(serial, reason.isEmpty() ? tr("access denied") : reason);
+    const QString unit = serial.isEmpty() ? tr("A unit is attached but cannot be opened: %1.").arg(reason)
+                                          : tr("A unit (serial number %1) is attached but cannot be opened: %2.")
+                                                .arg(serial, reason.isEmpty() ? tr("access denied") : reason);
+    const QString fix = HidDevice::device()->openFailure() == DeviceNode::Access::InUse
+                            ? tr("Close the other program, then plug the unit in again.")
+                            : tr("Install the udev rule: sudo install -m 644 packaging/60-kelvane-power.rules "
+                                 "/etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger, "
+                                 "then plug the unit in again.");
+    const QString text = unit + QLatin1Char(' ') + fix;
     showStatusError(text);
     // The status bar cuts a text this long; the fix must be readable. The
     // link reports a failed open once per attachment, so this box does not pile up.

@@ -7,10 +7,14 @@
 //    swap file, replot requests), and its ratio to the 1 ms report period;
 //  - the drawing: replots per second and their share of the main thread;
 //  - the resident size at 30 s and at the end, and their difference;
-//  - reports the simulator had to drop from its 30-report queue, and the
+//  - reports the simulator had to drop from its 30-report queue, samples
+//    missing from the record indices that reached the window, and the
 //    longest main-thread stall (the queue holds 30 ms at this rate).
 //
-//   QT_QPA_PLATFORM=offscreen bench_ingest [seconds]     default 180
+//   QT_QPA_PLATFORM=offscreen bench_ingest [seconds] [--busy] [--stall]
+//     seconds   default 180
+//     --busy    two busy-looping helper processes for the length of the run
+//     --stall   the main thread is blocked for 500 ms every 5 s
 #include "base/helpers.h"
 #include "app/mainwindow.h"
 #include "base/settings.h"
@@ -26,13 +30,86 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr int kRows[] = {0, 1, 2, 3, 6};
+constexpr int kBusyHelpers = 2;
+constexpr int kStallEveryMs = 5000;
+constexpr int kStallMs = 500;
+constexpr quint32 kIndexWrap = 1u << 24;
+constexpr quint8 kSampleRecord = 0x01;
+
+// Before any thread exists: a fork copies only the calling thread.
+std::vector<pid_t> startBusyHelpers()
+{
+    std::vector<pid_t> helpers;
+    for (int i = 0; i < kBusyHelpers; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (volatile unsigned long spin = 0;; spin = spin + 1) {
+            }
+        }
+        if (pid > 0)
+            helpers.push_back(pid);
+    }
+    return helpers;
+}
+
+void stopBusyHelpers(const std::vector<pid_t>& helpers)
+{
+    for (pid_t pid : helpers) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool hasOption(int argc, char* argv[], const char* option)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    }
+    return false;
+}
+
+int secondsArgument(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-')
+            return std::max(35, atoi(argv[i]));
+    }
+    return 180;
+}
+
+// Samples missing before or between the sample records, from their 24-bit
+// first-sample index and their count of sets.
+class GapCounter
+{
+public:
+    void add(const quint8* record)
+    {
+        const quint32 index = (quint32(record[3]) << 16) | (quint32(record[4]) << 8) | record[5];
+        m_lost += (index - m_next) % kIndexWrap;
+        m_next = (index + record[6]) % kIndexWrap;
+    }
+    quint64 lost() const { return m_lost; }
+
+private:
+    quint32 m_next = 0; // the run starts at sample 0
+    quint64 m_lost = 0;
+};
 
 double threadCpuMs()
 {
@@ -56,9 +133,12 @@ double residentMb()
 
 int main(int argc, char* argv[])
 {
+    const bool busy = hasOption(argc, argv, "--busy");
+    const bool stall = hasOption(argc, argv, "--stall");
+    const std::vector<pid_t> helpers = busy ? startBusyHelpers() : std::vector<pid_t>();
     QCoreApplication::setApplicationName(QStringLiteral("Quenlor Ampora bench"));
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(35, atoi(argv[1])) : 180;
+    const int seconds = secondsArgument(argc, argv);
 
     // Update checks go to a closed port on this machine, never outside.
     Settings().setValue(QStringLiteral("Update/server"), QStringLiteral("https://127.0.0.1:9"));
@@ -95,9 +175,12 @@ int main(int argc, char* argv[])
     });
 
     qint64 reports = 0;
+    GapCounter gaps;
     QObject::connect(hid, &HidDevice::packetReceived, [&](quint8* data, int) {
         if (data[0] == 0x07 && data[2] < 32 && data[2] != 8)
             ++reports;
+        if (data[0] == 0x07 && data[2] == kSampleRecord)
+            gaps.add(data);
     });
 
     panel->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->click();
@@ -115,16 +198,30 @@ int main(int argc, char* argv[])
     double rss30 = 0;
     QTimer::singleShot(30000, [&] { rss30 = residentMb(); });
     QTimer::singleShot(5000, [&] { stallProbe.start(1); }); // after the start-up
+    QTimer staller;
+    QObject::connect(&staller, &QTimer::timeout, [] { QThread::msleep(kStallMs); });
+    if (stall)
+        staller.start(kStallEveryMs);
     // exit, not quit: quit would close the window, which asks about the unsaved run.
-    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
+    // Read at the end of the run: the stop below lets the queue overflow.
+    quint64 dropped = 0;
+    quint64 backlog = 0;
+    QTimer::singleShot(seconds * 1000, [&] {
+        dropped = unit->droppedReports();
+        backlog = unit->backlogDrops();
+        QCoreApplication::exit(0);
+    });
     app.exec();
     const double cpu = threadCpuMs() - cpuStart;
     const double rssEnd = residentMb();
     window.on_stopButton();
     window.currentWidget()->setSaved(true); // nothing to ask about at the close
+    stopBusyHelpers(helpers);
 
     const double ingestNs = reports ? (cpu - replotMs) * 1e6 / reports : 0;
-    std::printf("ingest, model 500, 5 channels at 1000 Hz, one record per ms, %d s through the main window\n", seconds);
+    std::printf("ingest, model 500, 5 channels at 1000 Hz, one record per ms, %d s through the main window%s%s\n",
+                seconds, busy ? ", two busy processes beside it" : "",
+                stall ? ", main thread blocked 500 ms every 5 s" : "");
     std::printf("  reports recorded            %lld (%.0f per s)\n", static_cast<long long>(reports),
                 double(reports) / seconds);
     std::printf("  main thread per report      %.1f us without drawing; ratio to 1 ms: %.4f (goal <= 0.05)\n",
@@ -133,7 +230,12 @@ int main(int argc, char* argv[])
                 replots, replots / double(seconds), replots ? replotMs / replots : 0, 100 * replotMs / (seconds * 1e3));
     std::printf("  resident size               %.1f MB at 30 s, %.1f MB at %d s: +%.1f MB (goal within 20 MB)\n",
                 rss30, rssEnd, seconds, rssEnd - rss30);
-    std::printf("  reports dropped             %llu (goal 0)\n", static_cast<unsigned long long>(unit->droppedReports()));
+    std::printf("  reports dropped             %llu (goal 0)\n", static_cast<unsigned long long>(dropped));
+    std::printf("    of which the simulator    %llu (its thread was held up and sent its backlog at once)\n",
+                static_cast<unsigned long long>(backlog));
+    std::printf("  reader FIFO overflows       %llu\n", static_cast<unsigned long long>(hid->readerOverflows()));
+    std::printf("  samples lost                %llu (gaps in the record indices that reached the window)\n",
+                static_cast<unsigned long long>(gaps.lost()));
     std::printf("  longest main-thread stall   %.1f ms (the queue holds 30 ms)\n", longestStall / 1e6);
     return 0;
 }

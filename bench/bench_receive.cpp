@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cost of the receive path per report: the HID read, the hand-over through
+// Cost of the receive path per report: taking it from the reader's FIFO, the hand-over through
 // packetReceived and the decoding of a sample record into values, fed by the
 // simulated unit at the USB link's full report rate (one report per ms).
 //

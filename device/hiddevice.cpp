@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QIODevice>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <array>
@@ -62,8 +64,10 @@ HidDevice* HidDevice::device(QObject* parent)
 HidDevice::HidDevice(QObject* parent)
     : QObject(parent)
 {
+    hid_init(); // here, so no enumeration on another thread initialises the library
+    m_enumerationPool.setMaxThreadCount(1);
     m_checkTimer = new QTimer(this);
-    connect(m_checkTimer, &QTimer::timeout, this, &HidDevice::checkTimerTick);
+    connect(m_checkTimer, &QTimer::timeout, this, &HidDevice::startCheck);
     m_readTimer = new QTimer(this);
     connect(m_readTimer, &QTimer::timeout, this, &HidDevice::hidRead);
     startTimers();
@@ -71,9 +75,13 @@ HidDevice::HidDevice(QObject* parent)
 
 HidDevice::~HidDevice()
 {
+    m_checkTimer->stop();
+    if (m_pendingList.isValid()) {
+        m_pendingList.waitForFinished();
+        hid_free_enumeration(m_pendingList.result());
+    }
     hid_free_enumeration(m_deviceList);
     m_deviceList = nullptr;
-    m_checkTimer->stop();
     m_readTimer->stop();
     disconnect();
     disconnectDevice();
@@ -95,6 +103,7 @@ bool HidDevice::connectDevice(unsigned short vid, unsigned short pid, const wcha
     if (!m_handle)
         return false;
     hid_set_nonblocking(m_handle, 1);
+    m_reader.start(m_handle);
     return true;
 }
 
@@ -105,6 +114,7 @@ bool HidDevice::disconnectDevice()
     // Cleared first: a receiver running inside the read step sees the link gone.
     hid_device* handle = m_handle;
     m_handle = nullptr;
+    m_reader.stop(); // no read may run on a closed handle
     hid_close(handle);
     return true;
 }
@@ -126,26 +136,23 @@ bool HidDevice::supported(const QString& serial)
     return false;
 }
 
-bool HidDevice::qualifies(const hid_device_info* record) const
+// The open device itself, not just any unit: after a firmware upload the
+// restarted unit is listed while a bootloader handle of it may still be open.
+bool HidDevice::listsOpenDevice() const
 {
-    if (record->vendor_id != kVendorId)
-        return false;
-    if (record->product_id == kBootloaderProductId)
-        return true;
-    return record->product_id == kProductId && supported(serialOf(record));
+    const unsigned short product = m_bootloaderMode ? kBootloaderProductId : kProductId;
+    for (const hid_device_info* record = m_deviceList; record; record = record->next) {
+        if (record->vendor_id == kVendorId && record->product_id == product && serialOf(record) == m_serialNumber)
+            return true;
+    }
+    return false;
 }
 
 bool HidDevice::openListed(const hid_device_info* record, bool bootloader)
 {
     const QString serial = serialOf(record);
     if (!connectDevice(kVendorId, record->product_id, record->serial_number)) {
-        // Report a unit that is there but cannot be opened once, not every check.
-        if (!bootloader && m_openFailureReported != serial) {
-            m_openFailureReported = serial;
-            const QString reason = hidError(nullptr);
-            qCWarning(lcHid) << "HidDevice::searchDevice() cannot open" << serial << reason;
-            emit deviceOpenFailed(serial, reason);
-        }
+        reportUnopenable(record);
         return true;
     }
     m_openFailureReported.clear();
@@ -158,10 +165,56 @@ bool HidDevice::openListed(const hid_device_info* record, bool bootloader)
     return true;
 }
 
+// Once per attachment, not at every check.
+void HidDevice::reportUnopenable(const hid_device_info* record)
+{
+    const QString serial = serialOf(record);
+    const QByteArray path = record->path ? QByteArray(record->path) : QByteArray();
+    const QString key = QString::fromLatin1(path) + QLatin1Char(' ') + serial;
+    if (m_openFailureReported == key)
+        return;
+    m_openFailureReported = key;
+    DeviceNode::Diagnosis diagnosis = DeviceNode::diagnose(DeviceNode::nodeForPath(path, m_nodeRoot));
+    // Only a user without access sees a unit listed without its strings.
+    if (diagnosis.access == DeviceNode::Access::Unknown && serial.isEmpty())
+        diagnosis.access = DeviceNode::Access::NoPermission;
+    m_openFailure = diagnosis.access;
+    const QString reason = openFailureReason(diagnosis);
+    qCWarning(lcHid) << "HidDevice::searchDevice() cannot open" << path << serial << reason;
+    emit deviceOpenFailed(serial, reason);
+}
+
+QString HidDevice::openFailureReason(const DeviceNode::Diagnosis& diagnosis) const
+{
+    switch (diagnosis.access) {
+    case DeviceNode::Access::NoPermission:
+        return diagnosis.node.isEmpty() ? tr("this user has no permission to open it")
+                                        : tr("this user has no permission to open its device node %1").arg(diagnosis.node);
+    case DeviceNode::Access::InUse:
+        return diagnosis.holder.isEmpty() ? tr("it is in use by another program")
+                                          : tr("it is in use by another program, %1").arg(diagnosis.holder);
+    case DeviceNode::Access::Unknown:
+        break;
+    }
+    const QString library = hidError(nullptr);
+    return library.isEmpty() ? tr("the system refused to open it") : library;
+}
+
 bool HidDevice::searchDevice(bool arrival, bool boot)
 {
+    replaceList(boot ? hid_enumerate(kVendorId, kBootloaderProductId) : hid_enumerate(0, 0));
+    return evaluateList(arrival);
+}
+
+void HidDevice::replaceList(hid_device_info* list)
+{
     hid_free_enumeration(m_deviceList);
-    m_deviceList = boot ? hid_enumerate(kVendorId, kBootloaderProductId) : hid_enumerate(0, 0);
+    m_deviceList = list;
+    ++m_listsTaken;
+}
+
+bool HidDevice::evaluateList(bool arrival)
+{
     if (!m_deviceList) {
         m_openFailureReported.clear();
         if (!arrival && m_handle) {
@@ -170,28 +223,65 @@ bool HidDevice::searchDevice(bool arrival, bool boot)
         }
         return false;
     }
-
-    if (arrival) {
-        if (m_handle)
+    if (!arrival) {
+        if (listsOpenDevice())
             return true;
-        for (const hid_device_info* record = m_deviceList; record; record = record->next) {
-            if (record->vendor_id != kVendorId)
-                continue;
-            if (record->product_id == kProductId && supported(serialOf(record)))
-                return openListed(record, false);
-            if (record->product_id == kBootloaderProductId)
-                return openListed(record, true);
-        }
-        m_openFailureReported.clear();
-        return false;
+        emit deviceDisconnected();
+        disconnectDevice();
+        // The unit may already be back in another mode; take it now, so a
+        // command queued for it (the power-on after an upload) finds it.
+    } else if (m_handle) {
+        return true;
     }
+    return openFirstListed();
+}
 
+// The timer's presence check: the enumeration runs on the pool's thread,
+// its list is looked at here on the main thread, where open and close belong.
+void HidDevice::startCheck()
+{
+    if (m_pendingList.isValid() && !m_pendingList.isFinished())
+        return;
+    m_checkStartedAt = m_listsTaken;
+    m_pendingList = QtConcurrent::run(&m_enumerationPool, [] { return hid_enumerate(0, 0); });
+    auto* watcher = new QFutureWatcher<hid_device_info*>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, &HidDevice::finishCheck);
+    connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(m_pendingList);
+}
+
+void HidDevice::finishCheck()
+{
+    if (!m_pendingList.isValid())
+        return;
+    hid_device_info* list = m_pendingList.result();
+    m_pendingList = {};
+    // The upload stopped the checks meanwhile and drives the link alone, or
+    // a search since then saw a newer bus.
+    if (!m_checkTimer->isActive() || m_listsTaken != m_checkStartedAt) {
+        hid_free_enumeration(list);
+        return;
+    }
+    replaceList(list);
+    evaluateList(m_handle == nullptr);
+}
+
+bool HidDevice::openFirstListed()
+{
     for (const hid_device_info* record = m_deviceList; record; record = record->next) {
-        if (qualifies(record))
+        const bool application = record->product_id == kProductId;
+        const bool bootloader = record->product_id == kBootloaderProductId;
+        if (record->vendor_id != kVendorId || (!application && !bootloader))
+            continue;
+        const QString serial = serialOf(record);
+        if (serial.isEmpty()) {
+            reportUnopenable(record);
             return true;
+        }
+        if (bootloader || supported(serial))
+            return openListed(record, bootloader);
     }
-    emit deviceDisconnected();
-    disconnectDevice();
+    m_openFailureReported.clear();
     return false;
 }
 
@@ -202,19 +292,32 @@ bool HidDevice::checkTimerTick()
 
 void HidDevice::hidRead()
 {
-    if (!m_handle)
-        return;
     // A receiver running a nested event loop (a modal box) lets this timer
     // fire inside the hand-over; skip the step instead of locking again.
     if (m_handingOver)
         return;
-    std::array<quint8, kReportSize> buffer{};
-    while (m_handle && hid_read(m_handle, buffer.data(), kReportSize) > 0) {
+    // What is queued now, not what arrives meanwhile: the step always ends.
+    HidReader::Report report{};
+    for (int pending = m_reader.queued(); m_handle && pending > 0; --pending) {
+        if (m_reader.take(report) != HidReader::Take::Report)
+            break;
         QMutexLocker locker(&m_readLock);
         m_handingOver = true;
-        emit packetReceived(buffer.data(), kReportSize);
+        emit packetReceived(report.data(), kReportSize);
         m_handingOver = false;
     }
+    if (m_handle && m_reader.failed() && m_reader.queued() == 0)
+        deviceLeft();
+}
+
+// A failed read means the device has left the bus: no need to wait for the
+// next presence check.
+void HidDevice::deviceLeft()
+{
+    qCInfo(lcHid) << "HidDevice::hidRead() the device has gone" << m_serialNumber;
+    emit deviceDisconnected();
+    disconnectDevice();
+    searchDevice(true, false);
 }
 
 void HidDevice::terminateUpdate()
@@ -264,16 +367,16 @@ int HidDevice::sendCommand(const QString& text)
 
 bool HidDevice::waitAnswer()
 {
-    std::array<unsigned char, kWriteSize> buffer{};
+    HidReader::Report report{};
     for (int attempt = 0; attempt < kAnswerAttempts; ++attempt) {
         QCoreApplication::processEvents();
         if (!m_handle)
             return false;
-        const int result = hid_read_timeout(m_handle, buffer.data(), kWriteSize, kAnswerReadTimeoutMs);
-        if (result < 0) // the unit went away: waiting longer cannot help
+        const HidReader::Take taken = m_reader.take(report, kAnswerReadTimeoutMs);
+        if (taken == HidReader::Take::Gone) // the unit went away: waiting longer cannot help
             return false;
-        if (result > 0)
-            return buffer[0] == kPowerReportId;
+        if (taken == HidReader::Take::Report)
+            return report[0] == kPowerReportId;
     }
     return false;
 }
@@ -281,7 +384,11 @@ bool HidDevice::waitAnswer()
 QString HidDevice::hidError(hid_device* handle)
 {
     const wchar_t* text = hid_error(handle);
-    return text ? QString::fromWCharArray(text) : QString();
+    const QString error = text ? QString::fromWCharArray(text) : QString();
+    // The libusb back end answers every call with a constant that says nothing.
+    if (error == QLatin1String("hid_error is not implemented yet") || error == QLatin1String("Success"))
+        return {};
+    return error;
 }
 
 void HidDevice::skipUpdating()
@@ -373,9 +480,9 @@ bool HidDevice::sendImage(QIODevice* image, qint64 size)
         if (data.isEmpty())
             break;
         if (writeFrame(blocks == 0 ? kFirstBlock : kNextBlock, data) <= 0) {
-            const QString text = hidError(m_handle);
-            qCWarning(lcHid) << "HidDevice::update() write failed" << text;
-            return failUpload(text);
+            const QString library = hidError(m_handle);
+            qCWarning(lcHid) << "HidDevice::update() write failed" << library;
+            return failUpload(library.isEmpty() ? tr("The unit did not take the data.") : library);
         }
         // Percent of the whole file, header included, already sent.
         emit updatePercentChanged(static_cast<int>(blocks * 4800 / size));
@@ -406,9 +513,9 @@ bool HidDevice::finishImage()
         skipUpdating();
         return true;
     }
-    const QString text = hidError(m_handle);
+    const QString library = hidError(m_handle);
     emit updatePercentChanged(100);
-    emit updateFailed(text);
+    emit updateFailed(library.isEmpty() ? tr("The bootloader did not confirm the image.") : library);
     postUpdate();
     skipUpdating();
     return false;

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "device/devicenode.h"
+#include "device/hidreader.h"
+
+#include <QFuture>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <hidapi.h>
 
@@ -14,7 +19,9 @@ class QTimer;
 
 // The one USB HID link of the application: finds a supported unit, polls its
 // input reports and writes packets and text commands in the unit's framing.
-// Everything runs on the main thread, driven by two timers.
+// A reader thread moves the reports into a FIFO; everything else runs on the
+// main thread, driven by two timers: the 1 ms poll hands the queued reports
+// on, the presence check looks for the unit.
 class HidDevice : public QObject
 {
     Q_OBJECT
@@ -49,14 +56,22 @@ public:
     // bootloader. Blocks, processing events; reports through the update signals.
     bool update(QIODevice* image);
     void setBootloaderWaitMs(int milliseconds) { m_bootloaderWaitMs = milliseconds; }
+    // The error text of the HID library, empty when it says nothing.
     static QString hidError(hid_device* handle);
     void postUpdate();
     void skipUpdating();
 
     bool isOpen() const { return m_handle != nullptr; }
+    bool isReading() const { return m_reader.isRunning(); }
+    // Reports the reader thread had to drop because nobody took them for seconds.
+    quint64 readerOverflows() const { return m_reader.overflows(); }
     QString serialNumber() const { return m_serialNumber; }
     QString modelCode() const { return m_modelCode; }
     bool bootloaderMode() const { return m_bootloaderMode; }
+    // Why the last unit reported by deviceOpenFailed could not be opened.
+    DeviceNode::Access openFailure() const { return m_openFailure; }
+    // Where the device nodes of the USB devices are (tests point it elsewhere).
+    void setDeviceNodeRoot(const QString& root) { m_nodeRoot = root; }
 
 public slots:
     bool searchDevice(bool arrival, bool boot = false);
@@ -80,7 +95,15 @@ private:
 
     int write(const unsigned char* buffer);
     bool openListed(const hid_device_info* record, bool bootloader);
-    bool qualifies(const hid_device_info* record) const;
+    void replaceList(hid_device_info* list);
+    bool evaluateList(bool arrival);
+    void startCheck();
+    void finishCheck();
+    bool openFirstListed();
+    void reportUnopenable(const hid_device_info* record);
+    QString openFailureReason(const DeviceNode::Diagnosis& diagnosis) const;
+    bool listsOpenDevice() const;
+    void deviceLeft();
     void startTimers();
     void releaseForUpdate();
     bool waitForBootloader();
@@ -90,17 +113,26 @@ private:
     bool failUpload(const QString& text);
 
     hid_device* m_handle = nullptr;
+    HidReader m_reader; // runs exactly while m_handle is open
     QTimer* m_checkTimer = nullptr;
     QTimer* m_readTimer = nullptr;
     QMutex m_readLock;
     hid_device_info* m_deviceList = nullptr;
+    // The presence check enumerates here: a slow enumeration must not hold
+    // up the main thread, and must not take a thread of the global pool.
+    QThreadPool m_enumerationPool;
+    QFuture<hid_device_info*> m_pendingList;
+    quint64 m_listsTaken = 0;      // lists replaced so far
+    quint64 m_checkStartedAt = 0;  // m_listsTaken when the pending check began
     QString m_serialNumber;
     QString m_modelCode;
     bool m_bootloaderMode = false;
     bool m_terminateRequested = false;
     int m_bootloaderWaitMs = kBootloaderWaitMs;
     bool m_handingOver = false; // inside packetReceived; main thread only
-    QString m_openFailureReported; // serial whose failed open was already signalled
+    QString m_openFailureReported; // path and serial whose failed open was already signalled
+    DeviceNode::Access m_openFailure = DeviceNode::Access::Unknown;
+    QString m_nodeRoot = DeviceNode::kDefaultRoot;
 
     static HidDevice* m_instance;
 };

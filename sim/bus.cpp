@@ -4,6 +4,7 @@
 #include "sim/environment.h"
 #include "sim/simulatedunit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -128,6 +129,8 @@ void Bus::reset()
             addDevice(extra.vendorId, extra.productId, extra.serial);
     }
     setOpenDenied(setup.openDenied);
+    setNoPermission(setup.noPermission);
+    setEnumerationDelayMs(setup.enumerationDelayMs);
     clearEvents();
 }
 
@@ -160,7 +163,10 @@ void Bus::addDevice(uint16_t vendorId, uint16_t productId, const std::string& se
 void Bus::attach(const std::shared_ptr<Device>& device)
 {
     std::lock_guard lock(m_mutex);
-    device->attach(&m_journal, "sim:" + std::to_string(m_nextPath++));
+    // The libusb back end's path: bus, device address (hexadecimal), interface.
+    char path[16];
+    std::snprintf(path, sizeof path, "%04x:%04x:00", 1, m_nextAddress++);
+    device->attach(&m_journal, path);
     m_devices.push_back(device);
 }
 
@@ -186,6 +192,30 @@ bool Bus::openDenied() const
     return m_openDenied;
 }
 
+void Bus::setNoPermission(bool noPermission)
+{
+    std::lock_guard lock(m_mutex);
+    m_noPermission = noPermission;
+}
+
+bool Bus::noPermission() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_noPermission;
+}
+
+void Bus::setEnumerationDelayMs(int milliseconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_enumerationDelayMs = milliseconds;
+}
+
+int Bus::enumerationDelayMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_enumerationDelayMs;
+}
+
 std::vector<std::string> Bus::events() const
 {
     return m_journal.events();
@@ -209,8 +239,13 @@ bool Bus::control(const std::string& line)
     const std::string word = command.substr(0, blank);
     const std::string argument = blank == std::string::npos ? "" : trimmed(command.substr(blank));
     Action action;
+    long number = 0;
     if (word == "open-denied")
         action = switchAction(argument, [this](bool on) { setOpenDenied(on); });
+    else if (word == "no-permission")
+        action = switchAction(argument, [this](bool on) { setNoPermission(on); });
+    else if (word == "enumerate-delay" && parseNumber(argument, 0, 60000, number))
+        action = [this, number] { setEnumerationDelayMs(int(number)); };
     else if (const std::shared_ptr<SimulatedUnit> first = unit(0))
         action = unitAction(first, word, argument);
     event((action ? "control " : "control-rejected ") + command);

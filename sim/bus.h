@@ -37,9 +37,17 @@ public:
     // The index-th simulated unit in bus order, null when there is none.
     std::shared_ptr<SimulatedUnit> unit(int index = 0) const;
 
-    // A missing udev rule: opening fails with a permission error.
+    // Every open fails (the device is in use elsewhere, or the system refuses).
     void setOpenDenied(bool denied);
     bool openDenied() const;
+    // A missing udev rule, as the libusb back end shows it: devices are
+    // listed without serial number, manufacturer and product strings, and
+    // opening them fails.
+    void setNoPermission(bool noPermission);
+    bool noPermission() const;
+    // Each enumeration takes this long (a busy or crowded bus).
+    void setEnumerationDelayMs(int milliseconds);
+    int enumerationDelayMs() const;
 
     std::vector<std::string> events() const;
     void clearEvents();
@@ -52,6 +60,8 @@ public:
     std::vector<std::shared_ptr<Device>> devices() const;
 
 private:
+    static constexpr int kFirstAddress = 7; // the root hub and a few others come first
+
     Bus();
     ~Bus();
     void attach(const std::shared_ptr<Device>& device);
@@ -61,7 +71,9 @@ private:
     Journal m_journal;
     std::vector<std::shared_ptr<Device>> m_devices;
     bool m_openDenied = false;
-    int m_nextPath = 0;
+    bool m_noPermission = false;
+    int m_enumerationDelayMs = 0;
+    int m_nextAddress = kFirstAddress;
     std::unique_ptr<const BusSetup> m_setup;
     std::unique_ptr<ControlChannel> m_control;
 };

@@ -3,6 +3,7 @@
 
 #include "sim/simulatedunit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -69,6 +70,8 @@ BusSetup BusSetup::fromEnvironment()
         setup.start = Start::Bootloader;
     setup.output = variable("AMPORA_SIM_OUTPUT") != "off";
     setup.openDenied = variable("AMPORA_SIM_OPEN_DENIED") == "1";
+    setup.noPermission = variable("AMPORA_SIM_NO_PERMISSION") == "1";
+    setup.enumerationDelayMs = std::max(0, std::atoi(variable("AMPORA_SIM_ENUMERATE_MS").c_str()));
     setup.traceFile = variable("AMPORA_SIM_TRACE");
     setup.imageFile = variable("AMPORA_SIM_IMAGE");
     setup.controlPath = variable("AMPORA_SIM_CONTROL");

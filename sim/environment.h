@@ -31,6 +31,8 @@ struct BusSetup
     Start start = Start::Plugged;
     bool output = true;
     bool openDenied = false;
+    bool noPermission = false;
+    int enumerationDelayMs = 0;
     std::string traceFile;
     std::string imageFile;
     std::string controlPath;

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 struct hid_device_
 {
@@ -23,15 +25,14 @@ struct hid_device_
     std::wstring serial;
     std::wstring manufacturer;
     std::wstring product;
-    std::wstring error;
     hid_device_info info{};
 };
 
 namespace {
 
 constexpr int kReportSize = 64;
-
-thread_local std::wstring lastError;
+// What the libusb back end answers to every hid_error call.
+constexpr const wchar_t* kErrorText = L"hid_error is not implemented yet";
 
 std::wstring widened(const std::string& text)
 {
@@ -61,16 +62,10 @@ std::string ids(unsigned short vendorId, unsigned short productId)
     return text;
 }
 
-int fail(hid_device* dev, const wchar_t* text)
-{
-    (dev ? dev->error : lastError) = text;
-    return -1;
-}
-
 int copyString(hid_device* dev, const std::wstring& text, wchar_t* string, size_t maxlen)
 {
     if (!dev || !string || maxlen == 0)
-        return fail(dev, L"Invalid argument");
+        return -1;
     std::wcsncpy(string, text.c_str(), maxlen);
     string[maxlen - 1] = L'\0';
     return 0;
@@ -80,15 +75,13 @@ hid_device* openDevice(const std::shared_ptr<sim::Device>& device, const sim::Li
 {
     sim::Bus& bus = sim::Bus::instance();
     const std::string id = ids(listing.vendorId, listing.productId) + " " + listing.serial;
-    if (bus.openDenied()) {
+    if (bus.openDenied() || bus.noPermission()) {
         bus.event("open-denied " + id);
-        lastError = L"Permission denied (no access to the device node)";
         return nullptr;
     }
     const uint64_t connection = device->open();
     if (connection == 0) {
         bus.event("open-failed " + id);
-        lastError = L"Device disappeared while opening";
         return nullptr;
     }
     auto* dev = new hid_device_;
@@ -107,7 +100,6 @@ hid_device* openDevice(const std::shared_ptr<sim::Device>& device, const sim::Li
     dev->info.product_string = dev->product.data();
     dev->info.bus_type = HID_API_BUS_USB;
     bus.event("open " + id);
-    lastError.clear();
     return dev;
 }
 
@@ -120,7 +112,6 @@ hid_device* openFirst(const std::string& wanted, Match match)
             return openDevice(device, listing);
     }
     sim::Bus::instance().event("open-failed " + wanted);
-    lastError = L"No matching HID device";
     return nullptr;
 }
 
@@ -143,6 +134,10 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short
 {
     sim::Bus& bus = sim::Bus::instance();
     bus.event("enumerate " + ids(vendor_id, product_id));
+    if (const int delay = bus.enumerationDelayMs(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    // Without access the back end cannot read the strings; it lists them empty.
+    const bool strings = !bus.noPermission();
     hid_device_info* first = nullptr;
     hid_device_info** next = &first;
     for (const auto& device : bus.devices()) {
@@ -154,10 +149,10 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short
         info->path = strdup(listing.path.c_str());
         info->vendor_id = listing.vendorId;
         info->product_id = listing.productId;
-        info->serial_number = copyOf(listing.serial);
+        info->serial_number = copyOf(strings ? listing.serial : std::string());
         info->release_number = 0x0100;
-        info->manufacturer_string = copyOf(listing.manufacturer);
-        info->product_string = copyOf(listing.product);
+        info->manufacturer_string = copyOf(strings ? listing.manufacturer : std::string());
+        info->product_string = copyOf(strings ? listing.product : std::string());
         info->bus_type = HID_API_BUS_USB;
         *next = info;
         next = &info->next;
@@ -197,47 +192,45 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path)
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length)
 {
     if (!dev || !data || length == 0)
-        return fail(dev, L"Invalid argument");
-    const int written = dev->device->write(dev->connection, data, length);
-    return written < 0 ? fail(dev, L"The device has been disconnected") : written;
+        return -1;
+    return dev->device->write(dev->connection, data, length);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int milliseconds)
 {
     if (!dev || !data)
-        return fail(dev, L"Invalid argument");
-    const int count = dev->device->read(dev->connection, data, length, milliseconds);
-    return count < 0 ? fail(dev, L"The device has been disconnected") : count;
+        return -1;
+    return dev->device->read(dev->connection, data, length, milliseconds);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read(hid_device* dev, unsigned char* data, size_t length)
 {
     if (!dev)
-        return fail(dev, L"Invalid argument");
+        return -1;
     return hid_read_timeout(dev, data, length, dev->nonblocking ? 0 : -1);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device* dev, int nonblock)
 {
     if (!dev)
-        return fail(dev, L"Invalid argument");
+        return -1;
     dev->nonblocking = nonblock != 0;
     return 0;
 }
 
-int HID_API_EXPORT HID_API_CALL hid_send_feature_report(hid_device* dev, const unsigned char*, size_t)
+int HID_API_EXPORT HID_API_CALL hid_send_feature_report(hid_device*, const unsigned char*, size_t)
 {
-    return fail(dev, L"Feature reports are not supported by this device");
+    return -1;
 }
 
-int HID_API_EXPORT HID_API_CALL hid_get_feature_report(hid_device* dev, unsigned char*, size_t)
+int HID_API_EXPORT HID_API_CALL hid_get_feature_report(hid_device*, unsigned char*, size_t)
 {
-    return fail(dev, L"Feature reports are not supported by this device");
+    return -1;
 }
 
-int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device* dev, unsigned char*, size_t)
+int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device*, unsigned char*, size_t)
 {
-    return fail(dev, L"Input reports are only sent on the interrupt endpoint");
+    return -1;
 }
 
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev)
@@ -269,15 +262,14 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_devi
     return dev ? &dev->info : nullptr;
 }
 
-int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device* dev, int, wchar_t*, size_t)
+int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device*, int, wchar_t*, size_t)
 {
-    return fail(dev, L"Indexed strings are not supported by this device");
+    return -1;
 }
 
-HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev)
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device*)
 {
-    const std::wstring& text = dev ? dev->error : lastError;
-    return text.empty() ? L"Success" : text.c_str();
+    return kErrorText;
 }
 
 HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void)

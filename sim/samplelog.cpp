@@ -202,8 +202,17 @@ SimulatedUnit::Clock::time_point SimulatedUnit::dueTime(uint64_t sample) const
 void SimulatedUnit::emitDueRecords(Clock::time_point now)
 {
     const uint64_t due = samplesDue(now);
+    const uint64_t records = (due - m_log.sent) / uint64_t(m_log.setsPerRecord);
+    if (records > kQueueLimit && !m_silent)
+        m_backlogDrops += records - kQueueLimit;
     while (due - m_log.sent >= uint64_t(m_log.setsPerRecord))
         emitRecord(m_log.setsPerRecord);
+}
+
+uint64_t SimulatedUnit::backlogDrops() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_backlogDrops;
 }
 
 // A silent unit keeps counting; its records are lost.

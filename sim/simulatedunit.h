@@ -76,6 +76,10 @@ public:
     int logRate() const;
     std::vector<int> logChannels() const;
     void setMaxSetsPerRecord(int sets);
+    // Records that no reader could have saved: after its thread was held up
+    // the unit sends its backlog at once, and all beyond the library's
+    // queue of 30 are dropped before a reader can run.
+    uint64_t backlogDrops() const;
 
     // Bootloader.
     void enterBootloader();
@@ -154,6 +158,7 @@ private:
     int m_vtune = -1;
     int64_t m_clockOffset = 0;    // seconds the unit's clock is ahead of the computer's
     Log m_log;
+    uint64_t m_backlogDrops = 0;
     bool m_bootloader = false;
     std::vector<uint8_t> m_image;
     std::vector<std::pair<int, int>> m_frames;

@@ -161,7 +161,7 @@ private slots:
 
     void unitThatCannotBeOpenedNamesTheFix()
     {
-        Bus::instance().setOpenDenied(true);
+        Bus::instance().setNoPermission(true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open")));
         HidDevice::device()->searchDevice(true);
         QVERIFY(m_window->windowTitle().contains(QStringLiteral("cannot be opened")));

@@ -5,12 +5,22 @@
 #include "protocol/packet.h"
 #include "sim/simulatedunit.h"
 
+#include <QBuffer>
 #include <QEventLoop>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using sim::Bus;
 using sim::Model;
@@ -31,6 +41,38 @@ bool hasEvent(const std::string& prefix)
 QByteArray bytesOf(const sim::WriteBuffer& buffer)
 {
     return QByteArray(reinterpret_cast<const char*>(buffer.data()), int(buffer.size()));
+}
+
+// The device node the link derives from the simulated unit's path, under root.
+QString nodeOfFirstUnit(const QString& root)
+{
+    hid_device_info* list = hid_enumerate(HidDevice::kVendorId, 0);
+    const QString node = list ? DeviceNode::nodeForPath(list->path, root) : QString();
+    hid_free_enumeration(list);
+    return node;
+}
+
+bool makeNode(const QString& node, QFile::Permissions permissions)
+{
+    QFile file(node);
+    return QDir().mkpath(QFileInfo(node).path()) && file.open(QIODevice::WriteOnly) && file.setPermissions(permissions);
+}
+
+// The check as a user without privileges sees it: root may open anything.
+DeviceNode::Access accessAsOrdinaryUser(const QString& node)
+{
+    if (geteuid() != 0)
+        return DeviceNode::diagnose(node).access;
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(99);
+        _exit(int(DeviceNode::diagnose(node).access));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? DeviceNode::Access(WEXITSTATUS(status)) : DeviceNode::Access::Unknown;
 }
 } // namespace
 
@@ -180,20 +222,187 @@ private slots:
     void unitThatCannotBeOpenedIsReportedOnce()
     {
         singleUnit();
-        Bus::instance().setOpenDenied(true);
+        Bus::instance().setNoPermission(true);
         QSignalSpy connected(m_hid, &HidDevice::deviceConnected);
         QSignalSpy failed(m_hid, &HidDevice::deviceOpenFailed);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open.*Permission denied")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open")));
         QVERIFY(m_hid->searchDevice(true));
         QVERIFY(m_hid->searchDevice(true));
         QVERIFY(!m_hid->isOpen());
         QCOMPARE(connected.count(), 0);
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.first().at(0).toString(), QString::fromLatin1(kUnit500));
+        QVERIFY(!hasEvent("open ")); // a unit listed without its strings is not even tried
 
-        Bus::instance().setOpenDenied(false);
+        Bus::instance().setNoPermission(false);
         QVERIFY(m_hid->searchDevice(true));
         QCOMPARE(connected.count(), 1);
+    }
+
+    void readerRunsExactlyWhileAHandleIsOpen()
+    {
+        auto unit = singleUnit();
+        unit->setRebootDelayMs(0);
+        QSignalSpy connected(m_hid, &HidDevice::deviceConnected);
+        QSignalSpy disconnected(m_hid, &HidDevice::deviceDisconnected);
+        QVERIFY(m_hid->searchDevice(true));
+        QVERIFY(m_hid->isReading());
+
+        // A failed read is the removal, at once and once.
+        unit->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     m_hid->hidRead();
+                                     return !m_hid->isOpen();
+                                 }()),
+                                 5000);
+        QCOMPARE(disconnected.count(), 1);
+        QVERIFY(!m_hid->isReading());
+        m_hid->hidRead();
+        m_hid->checkTimerTick();
+        QCOMPARE(disconnected.count(), 1);
+
+        unit->plug();
+        QVERIFY(m_hid->checkTimerTick());
+        QVERIFY(m_hid->isReading());
+        QCOMPARE(connected.count(), 2);
+
+        // Through an upload and back: the reader follows every handle.
+        Helpers::powerMode = true;
+        QByteArray image(100, '\x5a');
+        QBuffer buffer(&image);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(m_hid->update(&buffer));
+        QCOMPARE(unit->receivedImage().size(), size_t(100));
+        QTRY_VERIFY_WITH_TIMEOUT(m_hid->isOpen() && !m_hid->bootloaderMode(), 5000);
+        QVERIFY(m_hid->isReading());
+        m_hid->stop();
+        QVERIFY(!m_hid->isReading());
+    }
+
+    void everyReportIsDeliveredInOrderThroughAStall()
+    {
+        auto unit = singleUnit();
+        Helpers::powerMode = true;
+        unit->setMaxSetsPerRecord(1);
+        QVERIFY(m_hid->searchDevice(true));
+        QList<quint32> indices;
+        connect(m_hid, &HidDevice::packetReceived, this, [&](quint8* data, int) {
+            if (data[0] == 0x07 && data[2] == 0x01)
+                indices.append((quint32(data[3]) << 16) | (quint32(data[4]) << 8) | data[5]);
+        });
+        m_hid->sendCommand(QStringLiteral("LOG1000C01\n"));
+        // Far longer than the HID library's queue of 30 reports lasts.
+        QThread::msleep(400);
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     m_hid->hidRead();
+                                     return indices.size() >= 600;
+                                 }()),
+                                 10000);
+        m_hid->sendCommand(QStringLiteral("LOGSTOP\n"));
+        for (int i = 0; i < indices.size(); ++i)
+            QCOMPARE(indices[i], quint32(i));
+        QCOMPARE(unit->droppedReports(), quint64(0));
+        QCOMPARE(m_hid->readerOverflows(), quint64(0));
+    }
+
+    void bootloaderThatLeftIsReplacedByTheRestartedUnit()
+    {
+        auto unit = singleUnit();
+        unit->setRebootDelayMs(0);
+        unit->enterBootloader();
+        QVERIFY(m_hid->searchDevice(true));
+        QVERIFY(m_hid->bootloaderMode());
+
+        // The bootloader starts the firmware behind the link's back.
+        std::unique_ptr<hid_device, void (*)(hid_device*)> other(
+            hid_open(HidDevice::kVendorId, HidDevice::kBootloaderProductId, nullptr), hid_close);
+        QVERIFY(other);
+        unsigned char close[HidDevice::kWriteSize] = {0, 6, 0};
+        QCOMPARE(hid_write(other.get(), close, sizeof close), HidDevice::kWriteSize);
+        QTRY_VERIFY_WITH_TIMEOUT(!unit->isBootloader() && hasEvent("attach 0483:a1de"), 5000);
+
+        QSignalSpy connected(m_hid, &HidDevice::deviceConnected);
+        QSignalSpy disconnected(m_hid, &HidDevice::deviceDisconnected);
+        QVERIFY(m_hid->checkTimerTick()); // no read step ran: the check alone must see it
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(connected.count(), 1);
+        QVERIFY(m_hid->isOpen());
+        QVERIFY(!m_hid->bootloaderMode());
+        QCOMPARE(m_hid->serialNumber(), QString::fromLatin1(kUnit500));
+        QCOMPARE(m_hid->sendCommand(QStringLiteral("PSW1\r\n")), HidDevice::kWriteSize);
+        const auto trace = unit->trace();
+        QCOMPARE(QString::fromStdString(trace.back()), QStringLiteral("text \"PSW1\\r\\n\""));
+    }
+
+    void permissionReasons_data()
+    {
+        QTest::addColumn<bool>("noPermission"); // else listed with its serial, open refused
+        QTest::addColumn<QString>("node");      // "missing", "open" or "held"
+        QTest::addColumn<int>("access");
+        QTest::addColumn<QString>("reason");
+        using A = DeviceNode::Access;
+        QTest::newRow("no strings, node not there") << true << "missing" << int(A::NoPermission)
+                                                    << "this user has no permission to open it";
+        QTest::newRow("no strings, node open to us") << true << "open" << int(A::InUse)
+                                                     << "it is in use by another program";
+        QTest::newRow("refused, node held by another program") << false << "held" << int(A::InUse)
+                                                               << "it is in use by another program, sleep (process ";
+        QTest::newRow("refused, nothing known") << false << "missing" << int(A::Unknown)
+                                                << "the system refused to open it";
+    }
+    void permissionReasons()
+    {
+        QFETCH(bool, noPermission);
+        QFETCH(QString, node);
+        QFETCH(int, access);
+        QFETCH(QString, reason);
+        singleUnit();
+        QTemporaryDir root;
+        m_hid->setDeviceNodeRoot(root.path());
+        const QString path = nodeOfFirstUnit(root.path());
+        if (node != QLatin1String("missing"))
+            QVERIFY(makeNode(path, QFile::ReadOwner | QFile::WriteOwner));
+        QProcess holder;
+        const auto stopHolder = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        if (node == QLatin1String("held")) {
+            holder.setStandardInputFile(path);
+            holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+            QVERIFY(holder.waitForStarted());
+        }
+        Bus::instance().setNoPermission(noPermission);
+        Bus::instance().setOpenDenied(!noPermission);
+
+        QSignalSpy failed(m_hid, &HidDevice::deviceOpenFailed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open")));
+        QVERIFY(m_hid->searchDevice(true));
+        QVERIFY(m_hid->searchDevice(true));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), noPermission ? QString() : QString::fromLatin1(kUnit500));
+        const QString told = failed.first().at(1).toString();
+        QVERIFY2(told.startsWith(reason), qPrintable(told));
+        QCOMPARE(int(m_hid->openFailure()), access);
+        QVERIFY(!told.contains(QStringLiteral("not implemented")));
+    }
+
+    void nodeWithoutAccessIsNoPermission()
+    {
+        QTemporaryDir root;
+        QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther));
+        const QString node = DeviceNode::nodeForPath("0001:000a:00", root.path());
+        QCOMPARE(node, root.path() + QStringLiteral("/001/010"));
+        QVERIFY(makeNode(node, {}));
+        QVERIFY(QFile::setPermissions(QFileInfo(node).path(), QFile::ReadOwner | QFile::WriteOwner
+                                                               | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QCOMPARE(accessAsOrdinaryUser(node), DeviceNode::Access::NoPermission);
+        QVERIFY(QFile::setPermissions(node, QFile::ReadOther | QFile::WriteOther));
+        QCOMPARE(accessAsOrdinaryUser(node), DeviceNode::Access::InUse);
+        QCOMPARE(DeviceNode::diagnose(node).holder, QString()); // nobody else holds it
+
+        QCOMPARE(DeviceNode::nodeForPath("1-2.3:1.0"), QString()); // not a path with a device address
+        QCOMPARE(DeviceNode::nodeForPath("0003:0002:00"), QStringLiteral("/dev/bus/usb/003/002"));
     }
 
     void readStepDrainsEveryQueuedReport()

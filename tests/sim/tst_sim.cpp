@@ -241,7 +241,7 @@ void TestSim::enumerationRecord()
     QCOMPARE(QString::fromWCharArray(list->product_string), QString("Kelvane Power 500"));
     QCOMPARE(QString::fromWCharArray(list->next->product_string), QString("Kelvane Power 600"));
     QCOMPARE(list->interface_number, 0);
-    QVERIFY(QByteArray(list->path).startsWith("sim:"));
+    QVERIFY(QRegularExpression("^0001:[0-9a-f]{4}:00$").match(list->path).hasMatch()); // as the libusb back end
     QVERIFY(QByteArray(list->path) != QByteArray(list->next->path));
     const QByteArray path = list->path;
     hid_free_enumeration(list);
@@ -275,10 +275,23 @@ void TestSim::openDenied()
 {
     Bus::instance().setOpenDenied(true);
     QVERIFY(!open());
-    QVERIFY(QString::fromWCharArray(hid_error(nullptr)).contains("Permission denied"));
     QVERIFY(contains(Bus::instance().events(), "open-denied 0483:a1de 500200000001"));
-
     Bus::instance().setOpenDenied(false);
+    QVERIFY(open());
+
+    // Without a udev rule the back end lists the unit without its strings.
+    Bus::instance().setNoPermission(true);
+    hid_device_info* list = hid_enumerate(kVendor, kApplication);
+    QVERIFY(list && !list->next);
+    QCOMPARE(QString::fromWCharArray(list->serial_number), QString());
+    QCOMPARE(QString::fromWCharArray(list->manufacturer_string), QString());
+    QCOMPARE(QString::fromWCharArray(list->product_string), QString());
+    hid_free_enumeration(list);
+    QVERIFY(!open());
+    QVERIFY(!hid_open(kVendor, kApplication, nullptr));
+    // Its hid_error never says anything else.
+    QCOMPARE(QString::fromWCharArray(hid_error(nullptr)), QString("hid_error is not implemented yet"));
+    Bus::instance().setNoPermission(false);
     QVERIFY(open());
 }
 
@@ -300,7 +313,7 @@ void TestSim::hidApiBasics()
     QVERIFY(handle);
     unsigned char buffer[65] = {};
     QCOMPARE(hid_get_feature_report(handle.get(), buffer, sizeof buffer), -1);
-    QVERIFY(!QString::fromWCharArray(hid_error(handle.get())).isEmpty());
+    QCOMPARE(QString::fromWCharArray(hid_error(handle.get())), QString("hid_error is not implemented yet"));
     QCOMPARE(hid_get_device_info(handle.get())->product_id, kApplication);
     wchar_t text[8];
     QCOMPARE(hid_get_product_string(handle.get(), text, 8), 0);
@@ -848,6 +861,13 @@ void TestSim::controlCommands()
     QVERIFY(bus.control("open-denied on"));
     QVERIFY(bus.openDenied());
     QVERIFY(bus.control("open-denied off"));
+    QVERIFY(bus.control("no-permission on"));
+    QVERIFY(bus.noPermission());
+    QVERIFY(bus.control("no-permission off"));
+    QVERIFY(bus.control("enumerate-delay 50"));
+    QCOMPARE(bus.enumerationDelayMs(), 50);
+    QVERIFY(!bus.control("enumerate-delay soon"));
+    QVERIFY(bus.control("enumerate-delay 0"));
     QVERIFY(bus.control("unplug"));
     QVERIFY(!m_unit->isPlugged());
     QVERIFY(bus.control("plug\r"));
