@@ -3,6 +3,7 @@
 
 #include "base/helpers.h"
 #include "protocol/packet.h"
+#include "protocol/powerunit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,7 +22,6 @@
 Q_LOGGING_CATEGORY(lcHid, "ampora.hid", QtInfoMsg)
 
 namespace {
-const QString kSupportedModels[] = {QStringLiteral("5002"), QStringLiteral("5003")};
 constexpr int kAnswerAttempts = 1000;   // about one minute of 60 ms reads
 constexpr int kAnswerReadTimeoutMs = 60;
 constexpr int kPowerOnDelayMs = 2000;   // the unit needs this long after an upload
@@ -129,7 +129,7 @@ bool HidDevice::stop()
 bool HidDevice::supported(const QString& serial)
 {
     const QString model = serial.left(4);
-    for (const QString& code : kSupportedModels) {
+    for (QLatin1String code : {PowerUnit::kModel500Code, PowerUnit::kModel600Code}) {
         if (model == code)
             return true;
     }

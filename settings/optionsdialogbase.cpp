@@ -21,7 +21,6 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,19 +45,9 @@ QString timePrefix(bool hours24)
     return hours24 ? QStringLiteral("hh:mm ") : QStringLiteral("hh:mm ap ");
 }
 
-QString savePath()
-{
-    return Settings().value(QStringLiteral("Main/save-path"), Settings::localDataDir()).toString();
-}
-
 bool sameBytes(const Packet& a, const Packet& b)
 {
     return std::equal(a.data(), a.data() + Packet::kSize, b.data());
-}
-
-void storeSavePath(const QString& file)
-{
-    Settings().setValue(QStringLiteral("Main/save-path"), QFileInfo(file).absolutePath());
 }
 } // namespace
 
@@ -91,8 +80,8 @@ OptionsDialogBase::~OptionsDialogBase()
     settings.setValue(QStringLiteral("Update/auto-check-firm"), c.checkAutoUpdateFirm->isChecked());
     settings.setValue(QStringLiteral("Update/auto-check-soft"), c.checkAutoUpdateSoft->isChecked());
     settings.setValue(QStringLiteral("Update/update-path-fw"), m_firmwarePath);
-    settings.setValue(QStringLiteral("Options/dark-color"), c.radioButtonDark->isChecked());
-    settings.setValue(QStringLiteral("Options/native-time"), c.radioButtonTime->isChecked());
+    settings.setDarkColor(c.radioButtonDark->isChecked());
+    settings.setNativeTime(c.radioButtonTime->isChecked());
     settings.setValue(QStringLiteral("Options/geometry"), saveGeometry());
 }
 
@@ -130,11 +119,11 @@ void OptionsDialogBase::fillTexts()
 void OptionsDialogBase::connectAppearance()
 {
     Settings settings;
-    const bool dark = settings.value(QStringLiteral("Options/dark-color"), false).toBool();
+    const bool dark = settings.darkColor();
     (dark ? c.radioButtonDark : c.radioButtonLight)->setChecked(true);
     emit changeColorTheme(dark);
     emit changeColors();
-    const bool native = settings.value(QStringLiteral("Options/native-time"), false).toBool();
+    const bool native = settings.nativeTime();
     (native ? c.radioButtonTime : c.radioButtonSeconds)->setChecked(true);
     connect(c.radioButtonDark, &QRadioButton::toggled, this, [this](bool on) {
         emit changeColorTheme(on);
@@ -519,7 +508,7 @@ bool OptionsDialogBase::askToSave()
 
 void OptionsDialogBase::done(int result)
 {
-    Settings().setValue(QStringLiteral("Options/dark-color"), c.radioButtonDark->isChecked());
+    Settings().setDarkColor(c.radioButtonDark->isChecked());
     QDialog::done(result);
 }
 
@@ -530,11 +519,12 @@ void OptionsDialogBase::on_export()
     exportModel(object);
     const QString name = exportPrefix() + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
                          + QStringLiteral(".json");
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export settings to JSON"),
-                                                      QDir(savePath()).absoluteFilePath(name), QStringLiteral("*.json"));
+    const QString suggestion = QDir(Settings().savePath()).absoluteFilePath(name);
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export settings to JSON"), suggestion, QStringLiteral("*.json"));
     if (path.isEmpty())
         return;
-    storeSavePath(path);
+    Settings().setSavePathOf(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
@@ -543,11 +533,11 @@ void OptionsDialogBase::on_export()
 
 void OptionsDialogBase::on_import()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Import settings from JSON"), savePath(), QStringLiteral("*.json"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Import settings from JSON"), Settings().savePath(),
+                                                      QStringLiteral("*.json"));
     if (path.isEmpty())
         return;
-    storeSavePath(path);
+    Settings().setSavePathOf(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;

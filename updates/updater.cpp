@@ -3,6 +3,7 @@
 
 #include "base/settings.h"
 #include "device/hiddevice.h"
+#include "protocol/powerunit.h"
 #include "updates/downloader.h"
 
 #include <QCoreApplication>
@@ -73,10 +74,10 @@ QUrl Updater::firmwareQuery(const QString& serial)
 {
     QString model = QStringLiteral("other");
     QString revision = QStringLiteral("0");
-    if (serial.startsWith(QLatin1String("5002"))) {
+    if (serial.startsWith(PowerUnit::kModel500Code)) {
         model = QStringLiteral("kelvanepower");
         revision = QStringLiteral("1");
-    } else if (serial.startsWith(QLatin1String("5003"))) {
+    } else if (serial.startsWith(PowerUnit::kModel600Code)) {
         model = QStringLiteral("kelvanepower600");
         revision = QStringLiteral("1");
     }

@@ -224,6 +224,7 @@ private slots:
         QCOMPARE(timesOf(0), (QList<double>{0.0, 0.1, 0.2, 0.3, 0.4}));
 
         // The unit restarts its counter: the time line goes on without a jump.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MainWindow::addPacket 495 samples lost")));
         inject(sampleRecord(500, 10, 0));
         inject(sampleRecord(0, 10, 0));
         const QList<double> times = timesOf(0);
