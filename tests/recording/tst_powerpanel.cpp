@@ -7,6 +7,7 @@
 #include "recording/powerpanel.h"
 #include "recording/swapfileheader.h"
 #include "sim/simulatedunit.h"
+#include "support/reports.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,31 +22,6 @@
 
 namespace {
 const QString kDegree = QString(QChar(0x00B0));
-
-// A status report with a distinct value in every field the panel shows.
-PowerDataPacket statusPacket()
-{
-    QByteArray bytes(64, '\0');
-    const unsigned char head[] = {
-        0x07, 0x40, 0x0C,
-        138,        // 3 output voltage 13.8 V
-        0x00, 0x7B, // 4-5 output current 12.3 A
-        51,         // 6 USB1 voltage 5.1 V
-        0x01, 0x2C, // 7-8 USB1 current 3.00 A
-        0xF6,       // 9 outside -10 C
-        25,         // 10 inside 25 C
-        0x00, 0xE6, // 11-12 mains 230 V
-        0x01, 0xF5, // 13-14 mains 50.1 Hz
-    };
-    bytes.replace(0, sizeof head, QByteArray(reinterpret_cast<const char*>(head), sizeof head));
-    const unsigned char usb[] = {
-        52, 0x00, 0x64, // 40-42 USB2 5.2 V 1.00 A
-        53, 0x00, 0x05, // 43-45 USB3 5.3 V 0.05 A
-        54, 0x01, 0x90, // 46-48 USB4 5.4 V 4.00 A
-    };
-    bytes.replace(40, sizeof usb, QByteArray(reinterpret_cast<const char*>(usb), sizeof usb));
-    return PowerDataPacket(reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
-}
 
 // The status request as the unit receives it: report 7, length 64, descriptor 12.
 bool isStatusRequest(const sim::HostWrite& write)
