@@ -199,8 +199,11 @@ void PowerPanel::onStartClicked()
     m_sampleRate = rate;
     m_channels = rows;
     clearValues();
+    m_startRefused = false;
     emit startPowerLog(command);
-    Helpers::isMeasuring = true;
+    // The window may refuse the start (no file for the run) while it runs.
+    if (!m_startRefused)
+        Helpers::isMeasuring = true;
 }
 
 void PowerPanel::onStopClicked()
@@ -240,6 +243,7 @@ void PowerPanel::logFinished()
 
 void PowerPanel::logFailed(const QString& text)
 {
+    m_startRefused = true;
     ui->btnStart->setEnabled(true);
     ui->btnCheckPower->setEnabled(true);
     Helpers::isMeasuring = false;

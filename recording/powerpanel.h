@@ -86,6 +86,7 @@ private:
     QPixmap m_pixmapOff;
     QTimer* m_statusTimer;
     QString m_sampleRate;
+    bool m_startRefused = false;
     QList<int> m_channels;
     bool m_powerOn = false;
 };

@@ -384,18 +384,25 @@ private slots:
     void runDoesNotStartWithoutItsFile()
     {
         Bus::instance().unit()->setSilent(false);
-        GLWidget* tab = m_window->addTab();
-        tab->addChannels({0, 1, 6});
-        const QString blocker = QDir::temp().absoluteFilePath(QStringLiteral("Capture 1.tmp"));
-        QVERIFY(QDir::temp().mkpath(QStringLiteral("Capture 1.tmp/x")));
-        const auto removeBlocker = qScopeGuard([&blocker] { QDir(blocker).removeRecursively(); });
+        // A temporary "folder" that is a plain file: nothing can be made in it.
+        const QByteArray folder = qgetenv("TMPDIR");
+        const QString missing = m_dir.filePath(QStringLiteral("not a folder"));
+        QFile plain(missing);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        qputenv("TMPDIR", QFile::encodeName(missing));
+        const auto restore = qScopeGuard([&folder] { qputenv("TMPDIR", folder); });
         DialogAnswers answers({QStringLiteral("OK")});
-        m_window->on_startPowerMeasurement(QStringLiteral("LOG10C016\n"));
+        panel()->responsePowerStatus(true);
+        auto* table = panel()->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        table->item(0, 0)->setCheckState(Qt::Checked);
+        panel()->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->click();
         QVERIFY(!Helpers::isMeasuring);
         QVERIFY(!m_window->runningTab());
-        QCOMPARE(tabs()->tabText(tabs()->indexOf(tab)), QStringLiteral("Capture 1"));
-        QTRY_COMPARE(answers.questions.size(), 1);
-        QVERIFY2(answers.questions.at(0).contains(blocker), qPrintable(answers.questions.at(0)));
+        QVERIFY(!tabs()->tabText(tabs()->currentIndex()).startsWith(QLatin1Char('*')));
+        QVERIFY(panel()->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->isEnabled());
+        QCOMPARE(answers.questions.size(), 1);
+        QVERIFY2(answers.questions.at(0).contains(missing), qPrintable(answers.questions.at(0)));
         QVERIFY(!Bus::instance().unit()->isLogging());
     }
 
