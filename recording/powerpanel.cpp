@@ -3,6 +3,7 @@
 
 #include "base/helpers.h"
 #include "base/settings.h"
+#include "base/units.h"
 #include "device/hiddevice.h"
 #include "plot/glwidget.h"
 #include "protocol/channelinfo.h"
@@ -91,6 +92,9 @@ PowerPanel::~PowerPanel() = default;
 void PowerPanel::connectControls()
 {
     connect(ui->checkBoxCustom, &QCheckBox::toggled, this, &PowerPanel::onCustomToggled);
+    // The file keeps the period in 100 us steps: a typed rate moves, where
+    // the user sees it, to the nearest one it keeps exactly.
+    connect(ui->spinBoxSampleRate, &QSpinBox::editingFinished, this, &PowerPanel::snapCustomRate);
     connect(ui->tableWidget, &QTableWidget::itemChanged, this, &PowerPanel::onItemChanged);
     connect(ui->btnStart, &QPushButton::clicked, this, &PowerPanel::onStartClicked);
     connect(ui->btnStop, &QPushButton::clicked, this, &PowerPanel::onStopClicked);
@@ -120,6 +124,12 @@ QList<int> PowerPanel::channels() const
             rows.append(row);
     }
     return rows;
+}
+
+void PowerPanel::snapCustomRate()
+{
+    QSpinBox* box = ui->spinBoxSampleRate;
+    box->setValue(Units::nearestStoredRate(box->value()));
 }
 
 void PowerPanel::onCustomToggled(bool custom)
@@ -193,6 +203,7 @@ void PowerPanel::onStartClicked()
     ui->btnCheckPower->setEnabled(false);
     ui->checkBoxTemperature->setEnabled(false);
 
+    snapCustomRate();
     const QString rate = isCustom() ? QString::number(ui->spinBoxSampleRate->value())
                                     : ui->comboBoxSampleRate->currentData().toString();
     const QString command = startCommand(rate, rows);

@@ -68,6 +68,7 @@ signals:
 
 private:
     void connectControls();
+    void snapCustomRate();
     void onCustomToggled(bool custom);
     void onItemChanged(QTableWidgetItem* item);
     void onStartClicked();

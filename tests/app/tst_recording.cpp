@@ -196,7 +196,7 @@ private slots:
         QTest::addColumn<int>("rate");
         QTest::addColumn<int>("period");
         QTest::newRow("100 Hz") << 100 << 100;
-        QTest::newRow("3 Hz") << 3 << 3333;
+        QTest::newRow("4 Hz") << 4 << 2500;
     }
     void startCommandSetsTheRun()
     {

@@ -203,8 +203,12 @@ void TestPowerPanel::startCommand_data()
 
     QTest::newRow("100 Hz, rows 0 1 13") << true << 3 << 0 << QList<int>{0, 1, 13} << "LOG100C01D\n" << "100";
     QTest::newRow("default 10 Hz, rows 0 1") << false << 0 << 0 << QList<int>{0, 1} << "LOG10C01\n" << "10";
-    QTest::newRow("custom 7, row 4") << false << 0 << 7 << QList<int>{4} << "LOG7C4\n" << "7";
-    QTest::newRow("custom 3, rows 2 12") << true << 5 << 3 << QList<int>{2, 12} << "LOG3C2C\n" << "3";
+    // Typed rates move to the nearest one the file keeps exactly.
+    QTest::newRow("custom 7, row 4") << false << 0 << 7 << QList<int>{4} << "LOG8C4\n" << "8";
+    QTest::newRow("custom 3, rows 2 12") << true << 5 << 3 << QList<int>{2, 12} << "LOG2C2C\n" << "2";
+    QTest::newRow("custom 3000, row 0") << false << 0 << 3000 << QList<int>{0} << "LOG2500C0\n" << "2500";
+    QTest::newRow("custom 6000, row 0") << false << 0 << 6000 << QList<int>{0} << "LOG5000C0\n" << "5000";
+    QTest::newRow("custom 625, row 0") << false << 0 << 625 << QList<int>{0} << "LOG625C0\n" << "625";
     QTest::newRow("rows 10 to 13") << true << 6 << 0 << QList<int>{10, 11, 12, 13} << "LOG1000CABCD\n" << "1000";
 }
 

@@ -42,6 +42,27 @@ private slots:
         QCOMPARE(run.isValid(), rate > 0 && !channels.isEmpty());
     }
 
+    void storedRates_data()
+    {
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("stored");
+        const QList<QPair<int, int>> cases = {{1, 1},       {0, 1},       {3, 2},       {7, 8},
+                                              {1100, 1000}, {3000, 2500}, {6000, 5000}, {9999, 10000},
+                                              {10000, 10000}};
+        for (const auto& [typed, stored] : cases)
+            QTest::addRow("%d Hz", typed) << typed << stored;
+    }
+
+    // Only rates whose period is a whole number of 100 us steps stay exact
+    // in the file; 3000 Hz would drift, 6000 Hz would read back as 10000.
+    void storedRates()
+    {
+        QFETCH(int, typed);
+        QFETCH(int, stored);
+        QCOMPARE(Units::nearestStoredRate(typed), stored);
+        QCOMPARE(Units::kPeriodUnitsPerSecond % stored, 0);
+    }
+
     void counter_data()
     {
         QTest::addColumn<Packets>("packets");
