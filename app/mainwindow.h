@@ -175,6 +175,7 @@ private:
     void showLostSamples(quint64 lost);
     void stopAfterWriteFailure(GLWidget* widget);
     QString newTabName() const;
+    void stopAtTimeLimit();
 
     Ui_MainWindow* ui = nullptr;
     QPalette m_defaultPalette;

@@ -157,6 +157,8 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     showLostSamples(0);
     Helpers::isMeasuring = true;
     OverCurrent::instance()->hideOverCurrent();
+    if (m_timeLimit != -1)
+        showStatusMessage(tr("Recording; stops after %1 s (time limit)").arg(m_timeLimit));
     sendCommand(command);
 }
 
@@ -194,7 +196,7 @@ void MainWindow::addPacket(const MeasurePower& packet)
     m_readoutDue = true;
     lock.unlock();
     if (m_timeLimit != -1 && next > m_timeLimit)
-        on_stopButton();
+        stopAtTimeLimit();
 }
 
 void MainWindow::addPacket(const MeasureAll& packet)
@@ -210,7 +212,17 @@ void MainWindow::addPacket(const MeasureAll& packet)
     const double next = widget->addSamples(first, values);
     lock.unlock();
     if (m_timeLimit != -1 && next >= m_timeLimit)
-        on_stopButton();
+        stopAtTimeLimit();
+}
+
+// A user who meant to record for an hour must not find 100 s without a word.
+void MainWindow::stopAtTimeLimit()
+{
+    on_stopButton();
+    const QString text = tr("Stopped after %1 s: time limit").arg(m_timeLimit);
+    showStatusMessage(text);
+    m_popup->setPopupText(text);
+    m_popup->show();
 }
 
 void MainWindow::on_stopPowerMeasurement(const QString&)

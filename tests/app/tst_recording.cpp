@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
 
@@ -326,6 +327,7 @@ private slots:
         QVERIFY(Helpers::isMeasuring);
         inject(sampleRecord(100, 5, 100));
         QVERIFY(!Helpers::isMeasuring);
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Stopped after 10 s: time limit"));
     }
 
     void stopShowsTheLastTenSecondsFromTheFile()
