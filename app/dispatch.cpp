@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "base/helpers.h"
+#include "widgets/widgethelpers.h"
 #include "device/hiddevice.h"
 #include "protocol/channelinfo.h"
 #include "protocol/deviceinfo.h"
@@ -59,16 +60,35 @@ void MainWindow::on_deviceConnected()
 
     if (Helpers::powerMode) {
         if (!was500)
-            closeAllTabs();
+            closeTabsOfOtherModel();
         setPowerMode();
     } else if (Helpers::power600Mode) {
         if (!was600)
-            closeAllTabs();
+            closeTabsOfOtherModel();
         setPower600Mode();
     }
     sendPacket(DeviceInfo::stored());
     showStatusMessage(tr("Device connected"), 10000);
     m_updater->on_checkUpdatesFW(HidDevice::device()->serialNumber());
+}
+
+// The other model's channel tables do not fit the open tabs; an unsaved
+// recording goes only with the user's word, as at the window's close.
+void MainWindow::closeTabsOfOtherModel()
+{
+    if (!hasUnsavedTabs()) {
+        closeAllTabs();
+        return;
+    }
+    const auto answer = WidgetHelpers::warning(
+        this, tr("Save"), tr("A unit of the other model is connected. Not all measurements are saved. "
+                             "Do you want to save them before their tabs close?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Cancel)
+        return;
+    if (answer == QMessageBox::Yes)
+        saveAll();
+    closeAllTabs();
 }
 
 void MainWindow::setPowerMode()

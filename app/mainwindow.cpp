@@ -349,24 +349,30 @@ void MainWindow::on_contextMenuRequested(const QPoint& pos)
     }
 }
 
+bool MainWindow::hasUnsavedTabs() const
+{
+    for (int i = 0; i < ui->tabWidget->count(); ++i) {
+        auto* widget = qobject_cast<GLWidget*>(ui->tabWidget->widget(i));
+        if (widget && !widget->isSaved())
+            return true;
+    }
+    return false;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     terminateMeasuring();
-    for (int i = 0; i < ui->tabWidget->count(); ++i) {
-        auto* widget = qobject_cast<GLWidget*>(ui->tabWidget->widget(i));
-        if (!widget || widget->isSaved())
-            continue;
+    if (hasUnsavedTabs()) {
         const auto answer = WidgetHelpers::warning(this, tr("Save"),
-                                             tr("Not all measurements are saved. Do you want to save them?"),
-                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                             QMessageBox::NoButton);
+                                                   tr("Not all measurements are saved. Do you want to save them?"),
+                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                   QMessageBox::NoButton);
         if (answer == QMessageBox::Cancel) {
             event->ignore();
             return;
         }
         if (answer == QMessageBox::Yes)
             saveAll();
-        break;
     }
     event->accept();
 }

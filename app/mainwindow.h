@@ -176,6 +176,8 @@ private:
     void stopAfterWriteFailure(GLWidget* widget);
     QString newTabName() const;
     void stopAtTimeLimit();
+    bool hasUnsavedTabs() const;
+    void closeTabsOfOtherModel();
 
     Ui_MainWindow* ui = nullptr;
     QPalette m_defaultPalette;

@@ -466,6 +466,35 @@ private slots:
         QCOMPARE(tabs()->count(), 0);
     }
 
+    void otherModelAsksBeforeClosingUnsavedTabs_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("tabsLeft");
+        QTest::addColumn<bool>("swapKept");
+        QTest::newRow("keep them") << "Cancel" << 1 << true;
+        QTest::newRow("discard them") << "No" << 0 << false;
+    }
+
+    void otherModelAsksBeforeClosingUnsavedTabs()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, tabsLeft);
+        QFETCH(bool, swapKept);
+        startRun(10);
+        playSamples(10, 2);
+        m_window->on_stopButton();
+        const QString swap = m_window->currentWidget()->swapFile()->fileName();
+        Bus::instance().unit()->unplug();
+        HidDevice::device()->checkTimerTick();
+        Bus::instance().addUnit(sim::Model::Power600, "500300000001");
+        DialogAnswers answers({answer});
+        HidDevice::device()->searchDevice(true);
+        QCOMPARE(answers.questions.size(), 1);
+        QVERIFY(answers.questions.at(0).startsWith(QStringLiteral("A unit of the other model is connected.")));
+        QCOMPARE(tabs()->count(), tabsLeft);
+        QCOMPARE(QFile::exists(swap), swapKept);
+    }
+
     void saveRenamesTheSwapFile()
     {
         startRun(10);
