@@ -4,8 +4,8 @@
 #include "app/mainwindow.h"
 
 #include "base/helpers.h"
-#include "widgets/widgethelpers.h"
 #include "device/hiddevice.h"
+#include "plot/glwidget.h"
 #include "protocol/channelinfo.h"
 #include "protocol/deviceinfo.h"
 #include "protocol/measure.h"
@@ -15,9 +15,11 @@
 #include "protocol/powerunit.h"
 #include "recording/overcurrent.h"
 #include "recording/powerpanel.h"
+#include "recording/swapfile.h"
 #include "settings/optionsdialog.h"
 #include "settings/powergetpacket.h"
 #include "updates/updater.h"
+#include "widgets/widgethelpers.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -136,7 +138,7 @@ void MainWindow::on_deviceDisconnected()
     // Whatever the unit sent before it went away belongs in the file: finish
     // the run as if it had been stopped, instead of leaving the newest
     // seconds only in memory.
-    if (Helpers::isMeasuring && plotter()) {
+    if (Helpers::isMeasuring && runningTab()) {
         m_powerPanel->logFinished();
         on_stopPowerMeasurement(QString());
     }
@@ -146,6 +148,11 @@ void MainWindow::on_deviceDisconnected()
     ChannelInfo::removeChannels();
     Helpers::isMeasuring = false;
     enableToolbar(false, true);
+    // Nothing can be started or switched without a unit; what was recorded
+    // can still be saved.
+    m_powerPanel->unitGone();
+    GLWidget* shown = currentWidget();
+    m_actionSave->setEnabled(shown && !shown->swapFile()->fileName().isEmpty());
     showStatusError(tr("Device disconnected"));
 }
 

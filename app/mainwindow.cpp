@@ -4,7 +4,6 @@
 
 #include "base/colorsagent.h"
 #include "base/helpers.h"
-#include "widgets/widgethelpers.h"
 #include "app/popup.h"
 #include "base/settings.h"
 #include "device/hiddevice.h"
@@ -17,6 +16,7 @@
 #include "settings/optionsdialog.h"
 #include "settings/optionsdialog500.h"
 #include "updates/updater.h"
+#include "widgets/widgethelpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,7 +4,6 @@
 #include "ui_mainwindow.h"
 
 #include "base/helpers.h"
-#include "widgets/widgethelpers.h"
 #include "app/popup.h"
 #include "base/settings.h"
 #include "plot/glwidget.h"
@@ -12,6 +11,7 @@
 #include "recording/powerpanel.h"
 #include "recording/swapfile.h"
 #include "recording/waitindicator.h"
+#include "widgets/widgethelpers.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -64,7 +64,7 @@ bool MainWindow::save(int index)
         saved = widget->swapFile()->rename(path);
     }
     if (!saved) {
-        showStatusError(tr("Couldn't save file ") + QFile(path).errorString(), 5000);
+        showStatusError(tr("Couldn't save file ") + widget->swapFile()->lastError(), 5000);
         return false;
     }
     showStatusMessage(tr("Saved"), 10000);

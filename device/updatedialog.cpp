@@ -2,10 +2,10 @@
 #include "device/updatedialog.h"
 
 #include "base/helpers.h"
-#include "widgets/widgethelpers.h"
 #include "device/hiddevice.h"
 #include "updates/downloader.h"
 #include "ui_updatedialog.h"
+#include "widgets/widgethelpers.h"
 
 #include <QBuffer>
 #include <QFile>

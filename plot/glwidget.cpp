@@ -2,7 +2,6 @@
 #include "plot/glwidget.h"
 
 #include "base/helpers.h"
-#include "widgets/widgethelpers.h"
 #include "base/settings.h"
 #include "base/units.h"
 #include "plot/axispower.h"
@@ -14,6 +13,7 @@
 #include "protocol/powerunit.h"
 #include "recording/progressdialog.h"
 #include "recording/swapfile.h"
+#include "widgets/widgethelpers.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent>

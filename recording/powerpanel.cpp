@@ -141,6 +141,11 @@ void PowerPanel::onCustomToggled(bool custom)
 void PowerPanel::setChannelsTable()
 {
     QTableWidget* table = ui->tableWidget;
+    // A replug of the same unit keeps the user's choice: rows whose label
+    // comes back are ticked again.
+    QStringList ticked;
+    for (int row : channels())
+        ticked << table->item(row, 0)->text();
     table->setRowCount(0);
     table->setColumnWidth(0, kLabelColumnWidth);
     const ChannelInfo::Table& described = ChannelInfo::channels();
@@ -149,7 +154,7 @@ void PowerPanel::setChannelsTable()
         auto* label = new QTableWidgetItem(QStringLiteral("#%1: %2").arg(channel).arg(it.value().name()));
         label->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         label->setData(Qt::UserRole, channel);
-        label->setCheckState(Qt::Unchecked);
+        label->setCheckState(ticked.contains(label->text()) ? Qt::Checked : Qt::Unchecked);
         const int row = table->rowCount();
         table->insertRow(row);
         table->setRowHeight(row, kRowHeight);
@@ -259,6 +264,13 @@ void PowerPanel::logFailed(const QString& text)
     ui->btnCheckPower->setEnabled(true);
     Helpers::isMeasuring = false;
     qCDebug(lcPowerPanel).noquote() << "PowerPanel::logFailed:" << text;
+}
+
+void PowerPanel::unitGone()
+{
+    ui->btnStart->setEnabled(false);
+    ui->btnCheckPower->setEnabled(false);
+    togglePowerIndicator(false);
 }
 
 void PowerPanel::togglePowerIndicator(bool on)

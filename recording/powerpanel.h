@@ -55,6 +55,8 @@ public slots:
     void responsePowerStatus(bool on);
     void logFinished();
     void logFailed(const QString& text);
+    // Start and Power wait for a unit.
+    void unitGone();
     void togglePowerIndicator(bool on);
     void stopLog();
     void on_translate();

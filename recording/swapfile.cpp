@@ -331,7 +331,8 @@ bool SwapFile::rename(const QString& path)
 {
     close();
     if (!m_file.rename(path)) {
-        qCDebug(lcSwapFile) << "SwapFile::save" << m_file.errorString();
+        m_lastError = m_file.errorString();
+        qCDebug(lcSwapFile) << "SwapFile::save" << m_lastError;
         emit swapFileError(SaveFailed);
         return false;
     }

@@ -51,7 +51,7 @@ public:
     bool append(const Records& records);
     // Waits until what was appended is on the disk.
     bool sync();
-    // The system's reason for the last failed create, append or sync.
+    // The system's reason for the last failed create, append, sync or rename.
     QString lastError() const { return m_lastError; }
     // After the last append: reads back the header and the end time.
     bool stop();

@@ -2,7 +2,6 @@
 #include "settings/optionsdialogbase.h"
 
 #include "base/helpers.h"
-#include "widgets/widgethelpers.h"
 #include "base/settings.h"
 #include "device/hiddevice.h"
 #include "device/updatedialog.h"
@@ -10,6 +9,7 @@
 #include "settings/powerdisplay.h"
 #include "updates/downloader.h"
 #include "updates/updater.h"
+#include "widgets/widgethelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -122,6 +122,14 @@ private:
 
     QTabWidget* tabs() const { return m_window->findChild<QTabWidget*>(QStringLiteral("tabWidget")); }
     PowerPanel* panel() const { return m_window->powerPanel(); }
+    QAction* saveAction() const
+    {
+        for (QAction* action : m_window->findChildren<QAction*>()) {
+            if (action->text() == QStringLiteral("Save"))
+                return action;
+        }
+        return nullptr;
+    }
 
     void inject(QByteArray report)
     {
@@ -357,6 +365,16 @@ private slots:
         QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 200 * 4 * 8));
         QCOMPARE(widget->swapFile()->endTime(), 19.9);
         QCOMPARE(tabs()->count(), 1);
+
+        // Nothing to start or switch without a unit; the run can be saved.
+        QVERIFY(!panel()->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->isEnabled());
+        QVERIFY(!panel()->findChild<QAbstractButton*>(QStringLiteral("btnCheckPower"))->isEnabled());
+        QVERIFY(saveAction()->isEnabled());
+
+        // The same unit again: the channels the user ticked stay ticked.
+        Bus::instance().unit()->plug();
+        HidDevice::device()->searchDevice(true);
+        QCOMPARE(panel()->channels(), (QList<int>{0, 1, 6}));
     }
 
     // No two tabs and no two swap files share a name: a new run's file must

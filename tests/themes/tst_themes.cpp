@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/helpers.h"
-#include "widgets/widgethelpers.h"
 #include "support/warnings.h"
+#include "widgets/widgethelpers.h"
 
 #include <QApplication>
 #include <QMessageBox>
