@@ -9,6 +9,7 @@
 #include "protocol/channelinfo.h"
 #include "protocol/measure.h"
 #include "protocol/powerchannels.h"
+#include "protocol/powerunit.h"
 #include "sim/simulatedunit.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ int main(int argc, char* argv[])
     poll.start(HidDevice::kReadPeriodMs);
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
-    hid->sendCommand(QStringLiteral("LOGSTOP\n"));
+    hid->sendCommand(PowerUnit::logStop());
 
     const double nsPerReport = reports ? double(busyNs) / reports : 0;
     std::printf("receive path, model 500, %d Hz, channels 0 1 2 3 6, one sample set per report, %d s\n",
