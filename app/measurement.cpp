@@ -26,13 +26,13 @@ constexpr unsigned char kStartCommand = 8;
 constexpr unsigned char kPayloadSamples = 1;
 } // namespace
 
-// "Capture N": no tab has the name, and no file in the temporary folder.
+// "Capture N": no tab has the name, and no file in the unsaved recordings.
 QString MainWindow::newTabName() const
 {
     QStringList taken;
     for (int i = 0; i < ui->tabWidget->count(); ++i)
         taken << ui->tabWidget->tabText(i).remove(QLatin1Char('*'));
-    const QDir folder(QDir::tempPath());
+    const QDir folder(Settings::unsavedRecordingsDir());
     for (int n = ui->tabWidget->count() + 1;; ++n) {
         const QString name = tr("Capture ") + QString::number(n);
         if (!taken.contains(name) && !folder.exists(name + QStringLiteral(".tmp")))
@@ -142,12 +142,18 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     DeviceControl::m_currentDeviceControl = control;
 
     // The file comes first: a run the unit streams into nowhere is lost.
-    const QString swapPath = QDir(QDir::tempPath()).absoluteFilePath(name + QStringLiteral(".tmp"));
-    if (!widget->startRun(run, swapPath)) {
+    const QString folder = Settings::unsavedRecordingsDir();
+    const QString swapPath = QDir(folder).absoluteFilePath(name + QStringLiteral(".tmp"));
+    QString reason;
+    if (!QDir().mkpath(folder))
+        reason = tr("its folder cannot be made");
+    else if (!widget->startRun(run, swapPath))
+        reason = widget->swapFile()->lastError();
+    if (!reason.isNull()) {
         ui->tabWidget->setTabText(index, name);
         m_powerPanel->logFailed(QString());
         const QString text = tr("The recording could not start: its file %1 could not be created (%2).")
-                                 .arg(swapPath, widget->swapFile()->lastError());
+                                 .arg(swapPath, reason);
         showStatusError(text);
         QMessageBox::warning(this, tr("Recording not started"), text);
         return;

@@ -33,6 +33,11 @@ QString Settings::localDataPath(const QString& name)
     return localDataDir() + name;
 }
 
+QString Settings::unsavedRecordingsDir()
+{
+    return localDataPath(QStringLiteral("unsaved/"));
+}
+
 QStringList Settings::languageNames()
 {
     return {QStringLiteral("English"), QStringLiteral("Українська")};

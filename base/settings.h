@@ -15,6 +15,9 @@ public:
     // Both follow the application name at call time.
     static QString localDataDir();
     static QString localDataPath(const QString& name);
+    // Where runs record until they are saved: kept across a reboot, unlike
+    // the system's temporary folder.
+    static QString unsavedRecordingsDir();
 
     // The language table: index = what the dialogs show and "language" stores.
     static QStringList languageNames();

@@ -12,7 +12,7 @@
 
 // The recording file of one tab: a 512-byte header block followed by
 // fixed-length records of (time, value of each recorded channel) doubles.
-// During a run it is the swap file in the temporary folder; saving renames it.
+// During a run it is the swap file among the unsaved recordings; saving renames it.
 class SwapFile : public QObject
 {
     Q_OBJECT

@@ -122,6 +122,7 @@ private:
 
     QTabWidget* tabs() const { return m_window->findChild<QTabWidget*>(QStringLiteral("tabWidget")); }
     PowerPanel* panel() const { return m_window->powerPanel(); }
+    static QDir unsaved() { return QDir(Settings::unsavedRecordingsDir()); }
     QAction* saveAction() const
     {
         for (QAction* action : m_window->findChildren<QAction*>()) {
@@ -178,8 +179,7 @@ private slots:
         // Update checks go to a closed port on this machine, never outside.
         Settings().setValue(QStringLiteral("Update/server"), QStringLiteral("https://127.0.0.1:9"));
         // Each test starts with no swap file left by an earlier one.
-        for (const QString& name : QDir::temp().entryList({QStringLiteral("*.tmp")}, QDir::Files))
-            QDir::temp().remove(name);
+        QDir(Settings::unsavedRecordingsDir()).removeRecursively();
         Bus::instance().reset();
         Helpers::powerMode = false;
         Helpers::power600Mode = false;
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(int(header.period), period);
         QCOMPARE(int(header.customRate), 1);
         QCOMPARE(tabs()->tabText(0), QStringLiteral("*Capture 1"));
-        QVERIFY(QFile::exists(QDir::temp().absoluteFilePath(QStringLiteral("Capture 1.tmp"))));
+        QVERIFY(QFile::exists(unsaved().absoluteFilePath(QStringLiteral("Capture 1.tmp"))));
         QVERIFY(m_window->currentWidget()->plotter()->timeAxis()->twoRowLabels());
     }
 
@@ -388,8 +388,9 @@ private slots:
         m_window->addTab();
         QCOMPARE(tabs()->tabText(2), QStringLiteral("Capture 4"));
 
-        // A file left in the temporary folder is not taken either.
-        QFile stray(QDir::temp().absoluteFilePath(QStringLiteral("Capture 5.tmp")));
+        // A file left among the unsaved recordings is not taken either.
+        QVERIFY(QDir().mkpath(Settings::unsavedRecordingsDir()));
+        QFile stray(unsaved().absoluteFilePath(QStringLiteral("Capture 5.tmp")));
         QVERIFY(stray.open(QIODevice::WriteOnly));
         stray.write("kept");
         stray.close();
@@ -404,14 +405,12 @@ private slots:
     void runDoesNotStartWithoutItsFile()
     {
         Bus::instance().unit()->setSilent(false);
-        // A temporary "folder" that is a plain file: nothing can be made in it.
-        const QByteArray folder = qgetenv("TMPDIR");
-        const QString missing = m_dir.filePath(QStringLiteral("not a folder"));
-        QFile plain(missing);
+        // The folder of unsaved recordings is a plain file: nothing can be made in it.
+        const QString missing = Settings::unsavedRecordingsDir();
+        QFile plain(missing.chopped(1));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        qputenv("TMPDIR", QFile::encodeName(missing));
-        const auto restore = qScopeGuard([&folder] { qputenv("TMPDIR", folder); });
+        const auto restore = qScopeGuard([&plain] { plain.remove(); });
         DialogAnswers answers({QStringLiteral("OK")});
         panel()->responsePowerStatus(true);
         auto* table = panel()->findChild<QTableWidget*>(QStringLiteral("tableWidget"));

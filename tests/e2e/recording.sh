@@ -16,14 +16,14 @@ expect_probe 10 "1 *Capture 1" tabs
 # graph_beyond FIELD VALUE: a field of graph 0 (1 count, 2 first time, 3 last
 # time) is above VALUE.
 graph_beyond() { probe graph 0 | awk -v f="$1" -v v="$2" '{ exit !($f > v) }'; }
-swap="$TMPDIR/Capture 1.tmp"
+swap="$HOME/Quenlor/Quenlor Ampora/unsaved/Capture 1.tmp"
 swap_beyond() { [ "$(stat -c %s "$swap" 2>/dev/null || echo 0)" -gt "$1" ]; }
 wait_until 20 graph_beyond 1 450 || fail "no five seconds of samples: $(probe graph 0)"
 grab live-5s
-# Past ten seconds the oldest points move to the swap file, which then grows.
+# The run writes through to its file, which grows as it goes.
 # The run goes on past 23 s so that the drag below stays after its start.
 wait_until 40 graph_beyond 3 23 || fail "the run does not reach 23 s: $(probe graph 0)"
-[ -f "$swap" ] || fail "no swap file in the temporary folder"
+[ -f "$swap" ] || fail "no swap file among the unsaved recordings"
 size1=$(stat -c %s "$swap")
 wait_until 10 swap_beyond "$size1" || fail "the swap file does not grow from $size1"
 [ "$size1" -gt 512 ] || fail "the swap file holds only $size1 bytes"
@@ -53,7 +53,7 @@ probe click Save >/dev/null
 choose_file "$HOME/bench run.ampora"
 expect_probe 10 "1 bench run" tabs
 [ -f "$HOME/bench run.ampora" ] || fail "the recording was not saved"
-[ ! -e "$swap" ] || fail "the swap file is still in the temporary folder"
+[ ! -e "$swap" ] || fail "the swap file is still among the unsaved recordings"
 
 # Close it (a question first), then open it again.
 probe closetab 0 >/dev/null
