@@ -164,7 +164,7 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     Helpers::isMeasuring = true;
     OverCurrent::instance()->hideOverCurrent();
     if (m_timeLimit != -1)
-        showStatusMessage(tr("Recording; stops after %1 s (time limit)").arg(m_timeLimit));
+        showStatusMessage(tr("Stops after %1 s (time limit)").arg(m_timeLimit));
     sendCommand(command);
 }
 
