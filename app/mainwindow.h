@@ -10,6 +10,7 @@
 
 
 class DeviceControl;
+struct RunParameters;
 class GLWidget;
 class MeasureAll;
 class MeasurePower;
@@ -136,6 +137,8 @@ public:
     void on_swapFileError(int code);
 
     int viewSpan() const { return m_viewSpan; }
+    // Free space a run needs beyond its own minute or 200 MB (tests).
+    void setMinimumFreeSpace(qint64 bytes) { m_minimumFreeSpace = bytes; }
 
 signals:
     void enableMeasurement();
@@ -177,6 +180,9 @@ private:
     QString newTabName() const;
     void stopAtTimeLimit();
     bool hasUnsavedTabs() const;
+    qint64 requiredSpace(const RunParameters& run) const;
+    bool hasRoomFor(const RunParameters& run, const QString& folder) const;
+    void stopForLowSpace(GLWidget* widget);
     void closeTabsOfOtherModel();
 
     Ui_MainWindow* ui = nullptr;
@@ -210,6 +216,8 @@ private:
     QPointer<GLWidget> m_runningTab;
     QLabel* m_lostLabel = nullptr;
     quint64 m_lostLogged = 0;
+    QElapsedTimer m_sinceSpaceCheck;
+    qint64 m_minimumFreeSpace = 0;
     bool m_newTabDue = true;
     const int m_viewSpan = 10;
     int m_timePrecision = 2;

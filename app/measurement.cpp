@@ -18,10 +18,17 @@
 #include "recording/swapfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStorageInfo>
+
+#include <algorithm>
 
 namespace {
+constexpr qint64 kSpaceCheckPeriodMs = 5000;
+constexpr int kReserveSeconds = 60; // a run stops while a minute still fits
+constexpr qint64 kMinimumReserve = 200LL * 1000 * 1000;
 constexpr unsigned char kStartCommand = 8;
 constexpr unsigned char kPayloadSamples = 1;
 } // namespace
@@ -147,6 +154,8 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     QString reason;
     if (!QDir().mkpath(folder))
         reason = tr("its folder cannot be made");
+    else if (!hasRoomFor(run, folder))
+        reason = tr("less than %1 MB are free there").arg(requiredSpace(run) / 1000000);
     else if (!widget->startRun(run, swapPath))
         reason = widget->swapFile()->lastError();
     if (!reason.isNull()) {
@@ -159,6 +168,7 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
         return;
     }
     m_runningTab = widget;
+    m_sinceSpaceCheck.invalidate(); // again at the first flush, then every few seconds
     m_lostLogged = 0;
     showLostSamples(0);
     Helpers::isMeasuring = true;
@@ -303,7 +313,42 @@ void MainWindow::reRangeX()
         stopAfterWriteFailure(widget);
         return;
     }
+    if (!m_sinceSpaceCheck.isValid() || m_sinceSpaceCheck.elapsed() >= kSpaceCheckPeriodMs) {
+        m_sinceSpaceCheck.restart();
+        if (!hasRoomFor(widget->run(), QFileInfo(widget->swapFile()->fileName()).absolutePath())) {
+            stopForLowSpace(widget);
+            return;
+        }
+    }
     requestReplot();
+}
+
+// A minute of the run at its rate, or 200 MB, whichever is more.
+qint64 MainWindow::requiredSpace(const RunParameters& run) const
+{
+    const qint64 recordBytes = qint64(sizeof(double)) * (run.channels.size() + 1);
+    return std::max({qint64(kReserveSeconds) * run.rate * recordBytes, kMinimumReserve, m_minimumFreeSpace});
+}
+
+bool MainWindow::hasRoomFor(const RunParameters& run, const QString& folder) const
+{
+    QStorageInfo storage(folder);
+    storage.refresh();
+    return storage.bytesAvailable() >= requiredSpace(run);
+}
+
+void MainWindow::stopForLowSpace(GLWidget* widget)
+{
+    const QString file = widget->swapFile()->fileName();
+    on_stopButton();
+    if (Helpers::isMeasuring)
+        on_stopPowerMeasurement(PowerUnit::logStop());
+    const QString text = tr("The recording was stopped: less than %1 MB are free on the disk that holds it. "
+                            "The %2 recorded are kept in %3. Free some disk space before the next run.")
+                             .arg(requiredSpace(widget->run()) / 1000000)
+                             .arg(Helpers::timeToString(widget->swapFile()->endTime(), true, 1), file);
+    showStatusError(text);
+    QMessageBox::warning(this, tr("Recording stopped"), text);
 }
 
 // Nothing left memory that is not on disk; the run ends so the user knows

@@ -327,6 +327,31 @@ private slots:
         QCOMPARE(widget->data().at(0)->size(), 30);
     }
 
+    // Too little free space: no run starts, and a running one stops cleanly
+    // while what it recorded is still whole on disk.
+    void lowDiskSpaceStopsOrRefusesTheRun()
+    {
+        const qint64 impossible = qint64(1) << 60;
+        startRun(10);
+        playSamples(10, 3);
+        GLWidget* widget = m_window->runningTab();
+        m_window->setMinimumFreeSpace(impossible);
+        DialogAnswers stopped({QStringLiteral("OK")});
+        QTRY_VERIFY_WITH_TIMEOUT(!Helpers::isMeasuring, 5000);
+        QTRY_COMPARE(stopped.questions.size(), 1);
+        QVERIFY2(stopped.questions.at(0).startsWith(QStringLiteral("The recording was stopped: less than")),
+                 qPrintable(stopped.questions.at(0)));
+        QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 30 * 4 * 8));
+
+        DialogAnswers refused({QStringLiteral("OK")});
+        panel()->logFinished();
+        panel()->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->click();
+        QVERIFY(!Helpers::isMeasuring);
+        QTRY_COMPARE(refused.questions.size(), 1);
+        QVERIFY2(refused.questions.at(0).contains(QStringLiteral("MB are free there")),
+                 qPrintable(refused.questions.at(0)));
+    }
+
     void timeLimitStopsAfterThePacketPassingIt()
     {
         m_window->on_comboboxTimeAcivated(0); // 10 s
