@@ -176,13 +176,12 @@ private:
     void centreTimeWindow(double t);
     void showReadout(double time, const QList<double>& values);
     void showLostSamples(quint64 lost);
-    void stopAfterWriteFailure(GLWidget* widget);
     QString newTabName() const;
     void stopAtTimeLimit();
     bool hasUnsavedTabs() const;
     qint64 requiredSpace(const RunParameters& run) const;
     bool hasRoomFor(const RunParameters& run, const QString& folder) const;
-    void stopForLowSpace(GLWidget* widget);
+    void stopForDisk(GLWidget* widget, const QString& why);
     void closeTabsOfOtherModel();
 
     Ui_MainWindow* ui = nullptr;

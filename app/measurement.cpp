@@ -310,13 +310,16 @@ void MainWindow::reRangeX()
     if (!widget || !Helpers::isMeasuring || !widget->isFlushDue())
         return;
     if (!widget->flushToFile(m_viewSpan)) {
-        stopAfterWriteFailure(widget);
+        const QString reason = widget->swapFile()->lastError();
+        stopForDisk(widget, tr("its file could not be written (%1)")
+                                .arg(reason.isEmpty() ? tr("unknown reason") : reason));
         return;
     }
     if (!m_sinceSpaceCheck.isValid() || m_sinceSpaceCheck.elapsed() >= kSpaceCheckPeriodMs) {
         m_sinceSpaceCheck.restart();
         if (!hasRoomFor(widget->run(), QFileInfo(widget->swapFile()->fileName()).absolutePath())) {
-            stopForLowSpace(widget);
+            stopForDisk(widget, tr("less than %1 MB are free on the disk that holds it")
+                                    .arg(requiredSpace(widget->run()) / 1000000));
             return;
         }
     }
@@ -337,33 +340,17 @@ bool MainWindow::hasRoomFor(const RunParameters& run, const QString& folder) con
     return storage.bytesAvailable() >= requiredSpace(run);
 }
 
-void MainWindow::stopForLowSpace(GLWidget* widget)
-{
-    const QString file = widget->swapFile()->fileName();
-    on_stopButton();
-    if (Helpers::isMeasuring)
-        on_stopPowerMeasurement(PowerUnit::logStop());
-    const QString text = tr("The recording was stopped: less than %1 MB are free on the disk that holds it. "
-                            "The %2 recorded are kept in %3. Free some disk space before the next run.")
-                             .arg(requiredSpace(widget->run()) / 1000000)
-                             .arg(Helpers::timeToString(widget->swapFile()->endTime(), true, 1), file);
-    showStatusError(text);
-    QMessageBox::warning(this, tr("Recording stopped"), text);
-}
-
 // Nothing left memory that is not on disk; the run ends so the user knows
 // where they stand instead of recording into the void.
-void MainWindow::stopAfterWriteFailure(GLWidget* widget)
+void MainWindow::stopForDisk(GLWidget* widget, const QString& why)
 {
-    const QString reason = widget->swapFile()->lastError();
     const QString file = widget->swapFile()->fileName();
     on_stopButton();
     if (Helpers::isMeasuring)
         on_stopPowerMeasurement(PowerUnit::logStop());
-    const QString text = tr("The recording was stopped: its file could not be written (%1). "
-                            "The %2 recorded so far are kept in %3. Free some disk space before the next run.")
-                             .arg(reason.isEmpty() ? tr("unknown reason") : reason,
-                                  Helpers::timeToString(widget->swapFile()->endTime(), true, 1), file);
+    const QString text = tr("The recording was stopped: %1. The %2 recorded are kept in %3. "
+                            "Free some disk space before the next run.")
+                             .arg(why, Helpers::timeToString(widget->swapFile()->endTime(), true, 1), file);
     showStatusError(text);
     QMessageBox::warning(this, tr("Recording stopped"), text);
 }
