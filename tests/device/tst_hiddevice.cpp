@@ -388,7 +388,10 @@ private slots:
 
     void nodeWithoutAccessIsNoPermission()
     {
-        QTemporaryDir root;
+        // Under /tmp, not the test's own folder: the ordinary user must be able
+        // to reach the node, and a checkout may sit below a private folder.
+        QTemporaryDir root(QStringLiteral("/tmp/ampora-node-XXXXXX"));
+        QVERIFY(root.isValid());
         QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                        | QFile::ReadOther | QFile::ExeOther));
         const QString node = DeviceNode::nodeForPath("0001:000a:00", root.path());
