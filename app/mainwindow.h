@@ -71,6 +71,7 @@ public:
     void sendCommand(const QString& command);
     void setPowerMode();
     void setPower600Mode();
+    void adoptModelOfFile(bool model600);
     void createDefaultsPower();
 
     void on_actionSettings();

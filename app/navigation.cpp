@@ -201,7 +201,7 @@ void MainWindow::showReadout(double time, const QList<double>& values)
     const bool storedFahrenheit = swap->header().temperatureScale == 1;
     for (int k = 0; k < std::min(order.size(), values.size()); ++k) {
         const int channel = order[k];
-        const ChannelInfo info = ChannelInfo::getChannelInfo(static_cast<unsigned char>(channel));
+        const ChannelInfo info = widget->channelInfo(channel);
         double value = values[k];
         QString unit = info.unit();
         if (PowerUnit::isTemperatureChannel(channel)) {

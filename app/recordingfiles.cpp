@@ -6,6 +6,7 @@
 #include "base/helpers.h"
 #include "app/popup.h"
 #include "base/settings.h"
+#include "device/hiddevice.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
 #include "recording/powerpanel.h"
@@ -22,6 +23,14 @@
 namespace {
 const char kFileFilter[] = "Kelvane Power (*.ampora )";
 const char kExtension[] = ".ampora";
+
+QList<int> channelsOf(const SwapFileHeader& header)
+{
+    const bool model600 = header.deviceKind == SwapFileHeader::kPower600;
+    const quint8* list = model600 ? header.channelList32 : header.channelList;
+    const int count = qBound(0, int(header.channelCount), model600 ? 32 : 8);
+    return QList<int>(list, list + count);
+}
 } // namespace
 
 QString MainWindow::chooseSaveName(int index)
@@ -114,31 +123,22 @@ bool MainWindow::loadFile(const QString& path)
     GLWidget* widget = addTab();
     widget->setCursor(Qt::WaitCursor);
     const bool model600 = header.deviceKind == SwapFileHeader::kPower600;
-    if (widget->data().isEmpty()) {
-        if (model600) {
-            Helpers::power600Mode = true;
-            setPower600Mode();
-        } else {
-            Helpers::powerMode = true;
-            setPowerMode();
-        }
-        createDefaultsPower();
-        QList<int> channels;
-        const int count = qBound(0, int(header.channelCount), model600 ? 32 : 8);
-        for (int i = 0; i < count; ++i)
-            channels << (model600 ? header.channelList32[i] : header.channelList[i]);
-        widget->addChannels(channels);
-    }
+    // An attached unit keeps its mode, channels and choices; the file
+    // decides only how its own tab is read and drawn.
+    const bool unitAttached = HidDevice::device() != nullptr;
+    if (!unitAttached)
+        adoptModelOfFile(model600);
+    widget->setRecordedModel(header.deviceKind);
+    if (widget->data().isEmpty())
+        widget->addChannels(channelsOf(header));
     SwapFile* swap = widget->swapFile();
     const bool ok = widget->loadRecording(path, m_viewSpan);
 
     const SwapFileHeader& loaded = swap->header();
-    QList<int> channels;
-    for (int i = 0; i < qBound(0, int(loaded.channelCount), model600 ? 32 : 8); ++i)
-        channels << (model600 ? loaded.channelList32[i] : loaded.channelList[i]);
-    adjustAxisName(channels, loaded.temperatureScale == 1);
+    widget->adjustAxisName(channelsOf(loaded), loaded.temperatureScale == 1);
     requestReplot();
-    m_powerPanel->updateControls(loaded);
+    if (!unitAttached)
+        m_powerPanel->updateControls(loaded);
     widget->setCursor(Qt::ArrowCursor);
 
     const int index = ui->tabWidget->indexOf(widget);
@@ -158,6 +158,18 @@ bool MainWindow::loadFile(const QString& path)
     if (PowerPlot* plot = widget->plotter())
         plot->timeAxis()->setTwoRowLabels(true);
     return ok;
+}
+
+// With no unit attached, the window shows the recording's model, as a unit
+// of that model would.
+void MainWindow::adoptModelOfFile(bool model600)
+{
+    Helpers::power600Mode = model600;
+    Helpers::powerMode = !model600;
+    if (model600)
+        setPower600Mode();
+    else
+        setPowerMode();
 }
 
 void MainWindow::on_closeTab(int index)

@@ -10,6 +10,7 @@
 #include "plot/powerplot.h"
 #include "protocol/channelinfo.h"
 #include "protocol/filter.h"
+#include "protocol/powerchannels.h"
 #include "protocol/powerunit.h"
 #include "recording/progressdialog.h"
 #include "recording/swapfile.h"
@@ -120,18 +121,39 @@ void GLWidget::addChannels(const QList<int>& channels)
 {
     if (!m_plotter)
         return;
+    if (!m_modelFromFile)
+        m_deviceKind = Helpers::power600Mode ? SwapFileHeader::kPower600
+                       : Helpers::powerMode  ? SwapFileHeader::kPower500
+                                             : 0;
     m_data.clear();
     removeChannelGraphs();
     const bool dark = Settings().darkColor();
+    QList<int> ascending = channels;
+    std::sort(ascending.begin(), ascending.end());
+    ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
     int ordinal = 0;
-    for (int channel = 0; channel < ChannelInfo::channelCount(); ++channel) {
-        if (!channels.contains(channel))
-            continue;
+    for (int channel : ascending) {
+        const ChannelInfo info = channelInfo(channel);
+        if (info.name().isEmpty() && info.unit().isEmpty())
+            continue; // not a channel of this model
         addPowerChannel(channel, ordinal++, dark);
         FilterArray::setFilter(channel, FilterMedian());
     }
     addCursorLine();
     emit channelsAdded();
+}
+
+void GLWidget::setRecordedModel(quint8 deviceKind)
+{
+    m_deviceKind = deviceKind;
+    m_modelFromFile = true;
+}
+
+ChannelInfo GLWidget::channelInfo(int channel) const
+{
+    if (m_deviceKind == SwapFileHeader::kPower500 || m_deviceKind == SwapFileHeader::kPower600)
+        return powerChannelInfo(m_deviceKind == SwapFileHeader::kPower600, channel);
+    return ChannelInfo::getChannelInfo(static_cast<unsigned char>(channel));
 }
 
 void GLWidget::removeChannelGraphs()
@@ -146,7 +168,7 @@ void GLWidget::removeChannelGraphs()
 
 void GLWidget::addPowerChannel(int channel, int ordinal, bool dark)
 {
-    const ChannelInfo info = ChannelInfo::getChannelInfo(static_cast<unsigned char>(channel));
+    const ChannelInfo info = channelInfo(channel);
     const QColor colour = getColor(channel, dark);
     const QString name = QStringLiteral("#%1: %2").arg(channel).arg(info.name());
 
@@ -259,7 +281,7 @@ void GLWidget::adjustAxisName(const QList<int>& channels, bool fahrenheit)
     for (int channel : channels) {
         if (!PowerUnit::isTemperatureChannel(channel))
             continue;
-        const ChannelInfo info = ChannelInfo::getChannelInfo(static_cast<unsigned char>(channel));
+        const ChannelInfo info = channelInfo(channel);
         const double lower = Units::celsiusToFahrenheit(info.lower());
         const double upper = Units::celsiusToFahrenheit(info.upper());
         for (QCPAxis* a : axes) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "plot/powerplot.h"
+#include "protocol/channelinfo.h"
 #include "protocol/packet.h"
 #include "recording/readprogress.h"
 #include "recording/runparameters.h"
@@ -57,6 +58,11 @@ public:
     void moveCursorLine(double t);
     // Title line from the swap file's header; removes the previous one.
     void addTitle();
+    // A loaded recording's model (its header's device kind) describes this
+    // tab's channels from then on; otherwise the attached unit's table does,
+    // as it was when the channels were added.
+    void setRecordedModel(quint8 deviceKind);
+    ChannelInfo channelInfo(int channel) const;
     // Switches the temperature axes (channels 4 and 5) to Fahrenheit.
     void adjustAxisName(const QList<int>& channels, bool fahrenheit);
 
@@ -146,4 +152,6 @@ private:
     QElapsedTimer m_sinceFlush;
     QElapsedTimer m_sinceSync;
     QPointer<QCPItemText> m_title;
+    quint8 m_deviceKind = 0; // 0: no power unit's table
+    bool m_modelFromFile = false;
 };

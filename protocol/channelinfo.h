@@ -47,9 +47,10 @@ public:
     static void removeChannels();
     static int channelCount();
     static const Table& channels() { return m_channels; }
+    // One entry of a description document, without touching the table.
+    static ChannelInfo fromJsonChannel(const QJsonObject& description);
 
 private:
-    static ChannelInfo fromJsonChannel(const QJsonObject& description);
     QString infoField(int index) const;
 
     double m_lower = kDefaultLower;

@@ -78,3 +78,12 @@ void createDefaultsPower(bool model600)
     DeviceInfo::stored().fromJson(document.value(QLatin1String("DeviceInfo")).toObject());
     ChannelInfo::fromJson(document);
 }
+
+ChannelInfo powerChannelInfo(bool model600, int channel)
+{
+    for (const PowerChannel& entry : kPowerChannels) {
+        if (entry.channel == channel && (model600 || entry.info500))
+            return ChannelInfo::fromJsonChannel(channelObject(entry, model600));
+    }
+    return ChannelInfo();
+}

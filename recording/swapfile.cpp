@@ -383,10 +383,8 @@ bool SwapFile::read(const QString& path, int seconds, RecordSink& sink)
         return false;
     switch (m_header.deviceKind) {
     case SwapFileHeader::kPower500:
-        Helpers::powerMode = true;
         return readPower(path, seconds, sink);
     case SwapFileHeader::kPower600:
-        Helpers::power600Mode = true;
         return readPower600(path, seconds, sink);
     default:
         emit swapFileError(CorruptFile);

@@ -631,6 +631,39 @@ private slots:
         QVERIFY(span.upper >= 9.9 && span.upper <= 10.0);
         QCOMPARE(widget->data().at(2)->constBegin()->value, 230.0);
     }
+
+    // A recording of the other model opens in its own tab, drawn with its own
+    // model's channels, and leaves the attached unit's mode and choices alone.
+    void otherModelsRecordingLeavesTheUnitAlone()
+    {
+        startRun(10);
+        playSamples(10, 3);
+        m_window->on_stopButton();
+        const QString target = m_dir.filePath(QStringLiteral("model500.ampora"));
+        DialogAnswers answers({target});
+        QVERIFY(m_window->save(0));
+        Bus::instance().unit()->unplug();
+        HidDevice::device()->checkTimerTick();
+        Bus::instance().addUnit(sim::Model::Power600, "500300000001");
+        HidDevice::device()->searchDevice(true);
+        QVERIFY(Helpers::power600Mode);
+
+        auto* table = panel()->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        table->item(12, 0)->setCheckState(Qt::Checked);
+        auto* rate = panel()->findChild<QSpinBox*>(QStringLiteral("spinBoxSampleRate"));
+        const int chosenRate = rate->value();
+        QVERIFY(m_window->loadFile(target));
+
+        QVERIFY(Helpers::power600Mode && !Helpers::powerMode);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral(" Kelvane Power 600 connected"));
+        QCOMPARE(table->rowCount(), 14);
+        QCOMPARE(table->item(12, 0)->checkState(), Qt::Checked);
+        QCOMPARE(rate->value(), chosenRate);
+        // Channel 1 reaches 40 A on the 500, 50 A on the 600.
+        QCPGraph* current = m_window->currentWidget()->plotter()->graph(1);
+        QCOMPARE(static_cast<PlotAxis*>(current->valueAxis())->rangeMax(), 40.0);
+        QCOMPARE(m_window->currentWidget()->data().at(1)->size(), 30);
+    }
 };
 
 QTEST_MAIN(TestRecording)
