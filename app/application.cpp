@@ -3,9 +3,13 @@
 
 #include "app/mainwindow.h"
 #include "base/runguard.h"
+#include "base/settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLockFile>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 const char kApplicationName[] = "Quenlor Ampora";
@@ -30,5 +34,12 @@ int runApplication(int argc, char* argv[])
     QApplication::setStyle(QStringLiteral("fusion"));
     MainWindow window;
     window.show();
+    // The unsaved recordings are this instance's while it runs; what is there
+    // when it takes them over was left by one that ended without closing.
+    const QString unsaved = Settings::unsavedRecordingsDir();
+    QDir().mkpath(unsaved);
+    QLockFile owner(QDir(unsaved).filePath(QStringLiteral(".owner")));
+    if (owner.tryLock(0))
+        QTimer::singleShot(0, &window, &MainWindow::offerRecovery);
     return app.exec();
 }

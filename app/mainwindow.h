@@ -132,6 +132,9 @@ public:
     void saveAll();
     void on_actionLoad();
     bool loadFile(const QString& path);
+    // Offers the recordings an earlier run of the program left unsaved.
+    void offerRecovery();
+    void openUnsaved(const QString& path);
     void on_closeTab(int index);
     void closeTabSilent(int index, bool addEmptyTab);
     void closeAllTabs();
@@ -172,7 +175,6 @@ private:
     void connectPlot(GLWidget* widget);
     void finishEmptyTabs();
     QString chooseSaveName(int index);
-    bool replaceFile(const QString& path);
     void resetChannelAxes(int count);
     void centreTimeWindow(double t);
     void showReadout(double time, const QList<double>& values);

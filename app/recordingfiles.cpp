@@ -11,7 +11,8 @@
 #include "plot/powerplot.h"
 #include "recording/powerpanel.h"
 #include "recording/swapfile.h"
-#include "recording/waitindicator.h"
+#include "recording/movewithprogress.h"
+#include "recording/recoverydialog.h"
 #include "widgets/widgethelpers.h"
 
 #include <QDir>
@@ -21,9 +22,6 @@
 #include <QMessageBox>
 
 namespace {
-const char kFileFilter[] = "Kelvane Power (*.ampora )";
-const char kExtension[] = ".ampora";
-
 QList<int> channelsOf(const SwapFileHeader& header)
 {
     const bool model600 = header.deviceKind == SwapFileHeader::kPower600;
@@ -36,22 +34,12 @@ QList<int> channelsOf(const SwapFileHeader& header)
 QString MainWindow::chooseSaveName(int index)
 {
     const QString name = ui->tabWidget->tabText(index).remove(QLatin1Char('*'));
-    const QString suggestion = QDir(Settings().savePath()).absoluteFilePath(name + QLatin1String(kExtension));
+    const QString suggestion = QDir(Settings().savePath()).absoluteFilePath(name + QLatin1String(SwapFile::kExtension));
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save file"), suggestion,
-                                                        QLatin1String(kFileFilter));
+                                                        QLatin1String(SwapFile::kFileFilter));
     if (!chosen.isEmpty())
         Settings().setSavePathOf(chosen);
     return chosen;
-}
-
-// Makes room for a recording at path; false when an old file stays in the way.
-bool MainWindow::replaceFile(const QString& path)
-{
-    QFile existing(path);
-    if (!existing.exists() || existing.remove())
-        return true;
-    showStatusError(tr("Couldn't save file ") + existing.errorString(), 5000);
-    return false;
 }
 
 void MainWindow::on_actionSave()
@@ -65,14 +53,11 @@ bool MainWindow::save(int index)
     if (!widget)
         return false;
     const QString path = chooseSaveName(index);
-    if (path.isEmpty() || !replaceFile(path))
+    // The move replaces a file already at path in one step, so a failed
+    // save leaves both the recording and the old file as they were.
+    if (path.isEmpty())
         return false;
-    bool saved = false;
-    {
-        WaitIndicator wait;
-        saved = widget->swapFile()->rename(path);
-    }
-    if (!saved) {
+    if (!moveWithProgress(widget->swapFile(), path, this)) {
         showStatusError(tr("Couldn't save file ") + widget->swapFile()->lastError(), 5000);
         return false;
     }
@@ -82,26 +67,21 @@ bool MainWindow::save(int index)
     return true;
 }
 
+// Before tabs close: a saved tab no longer owns its file, so its close must
+// not remove what was just saved.
 void MainWindow::saveAll()
 {
     for (int index = 0; index < ui->tabWidget->count(); ++index) {
         auto* widget = qobject_cast<GLWidget*>(ui->tabWidget->widget(index));
-        if (!widget || widget->isSaved())
-            continue;
-        const QString path = chooseSaveName(index);
-        if (path.isEmpty())
-            continue;
-        bool saved = QFile(path).exists() ? QFile::remove(path) : true;
-        WaitIndicator wait;
-        saved = saved && widget->swapFile()->save(path);
-        qDebug() << (saved ? "Save SUCCEEDED" : "Save FAILED") << path;
+        if (widget && !widget->isSaved())
+            save(index);
     }
 }
 
 void MainWindow::on_actionLoad()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open file"),
-                                                      Settings().loadPath(), QLatin1String(kFileFilter));
+                                                      Settings().loadPath(), QLatin1String(SwapFile::kFileFilter));
     if (path.isEmpty())
         return;
     Settings().setLoadPathOf(path);
@@ -158,6 +138,29 @@ bool MainWindow::loadFile(const QString& path)
     if (PowerPlot* plot = widget->plotter())
         plot->timeAxis()->setTwoRowLabels(true);
     return ok;
+}
+
+void MainWindow::offerRecovery()
+{
+    const QList<UnsavedRecording> left = UnsavedRecordings::find(Settings::unsavedRecordingsDir());
+    if (left.isEmpty())
+        return;
+    RecoveryDialog dialog(left, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QString& path : dialog.toOpen())
+        openUnsaved(path);
+}
+
+// A recovered recording opens as what it is: unsaved, its file still among
+// the unsaved ones until the user saves or discards it.
+void MainWindow::openUnsaved(const QString& path)
+{
+    if (!loadFile(path))
+        return;
+    const int index = ui->tabWidget->currentIndex();
+    currentWidget()->setSaved(false);
+    ui->tabWidget->setTabText(index, QLatin1Char('*') + QFileInfo(path).completeBaseName());
 }
 
 // With no unit attached, the window shows the recording's model, as a unit

@@ -5,6 +5,7 @@
 #include "base/units.h"
 
 #include <QDateTime>
+#include <QSaveFile>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -320,6 +322,91 @@ SwapFileHeader SwapFile::readHeader(const QString& path)
     std::memcpy(&header, block, SwapFileHeader::kSize);
     file.unmap(block);
     return isTrusted(header) ? header : unreadable;
+}
+
+bool SwapFile::inspect(const QString& path)
+{
+    m_terminate = false;
+    if (!openForReading(path))
+        return false;
+    const bool ok = readHeader();
+    m_endTime = 0;
+    if (ok)
+        readEndTime();
+    close();
+    return ok;
+}
+
+bool SwapFile::cutToWholeRecords()
+{
+    close();
+    const qint64 size = m_file.size();
+    const qint64 whole = kBlockSize + recordCount() * recordBytes();
+    if (size <= whole || m_file.resize(whole))
+        return true;
+    m_lastError = m_file.errorString();
+    return false;
+}
+
+bool SwapFile::moveTo(const QString& path, const CopyProgress& progress)
+{
+    close();
+    const QString from = m_file.fileName();
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(path).constData()) == 0) {
+        m_file.setFileName(path);
+        return true;
+    }
+    if (errno != EXDEV) {
+        m_lastError = QString::fromLocal8Bit(std::strerror(errno));
+        emit swapFileError(SaveFailed);
+        return false;
+    }
+    if (!copyTo(path, progress)) {
+        emit swapFileError(SaveFailed);
+        return false;
+    }
+    m_file.setFileName(path);
+    if (!QFile::remove(from))
+        qCWarning(lcSwapFile) << "SwapFile::moveTo: the copied original stays at" << from;
+    return true;
+}
+
+bool SwapFile::copyTo(const QString& path, const CopyProgress& progress)
+{
+    constexpr qint64 kChunk = 4 << 20;
+    QFile source(m_file.fileName());
+    QSaveFile target(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        m_lastError = source.errorString();
+        return false;
+    }
+    if (!target.open(QIODevice::WriteOnly)) {
+        m_lastError = target.errorString();
+        return false;
+    }
+    const qint64 total = source.size();
+    QByteArray chunk;
+    for (qint64 done = 0; done < total;) {
+        if (!progress(done, total)) {
+            target.cancelWriting();
+            m_lastError = tr("Cancelled");
+            return false;
+        }
+        chunk = source.read(kChunk);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            m_lastError = chunk.isEmpty() ? source.errorString() : target.errorString();
+            target.cancelWriting();
+            return false;
+        }
+        done += chunk.size();
+    }
+    // Commit makes the copy durable and only then gives it its name.
+    if (!target.commit()) {
+        m_lastError = target.errorString();
+        return false;
+    }
+    progress(total, total);
+    return true;
 }
 
 bool SwapFile::save(const QString& path)

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The recording file of one tab: a 512-byte header block followed by
 // fixed-length records of (time, value of each recorded channel) doubles.
 // During a run it is the swap file among the unsaved recordings; saving renames it.
@@ -33,6 +35,8 @@ public:
     static constexpr int kStartTimeOffset = 504;  // qint64 ms since 1970 UTC
     static constexpr int kMaxPowerChannels = 8;   // records of at most 9 doubles
     static constexpr int kMaxLoggerChannels = 3;  // records of at most 4 doubles
+    static constexpr char kFileFilter[] = "Kelvane Power (*.ampora )";
+    static constexpr char kExtension[] = ".ampora";
 
     explicit SwapFile(QObject* parent = nullptr);
     ~SwapFile() override;
@@ -60,6 +64,20 @@ public:
     // Header of a file without opening a SwapFile; deviceKind is
     // SwapFileHeader::kUnreadable when the file cannot be read or trusted.
     static SwapFileHeader readHeader(const QString& path);
+
+    // Reads the header and end time of the file at path and closes it again;
+    // the end time is 0 when it holds no whole record.
+    bool inspect(const QString& path);
+    // Cuts a record torn by a crash or a full disk, so the file ends on a
+    // whole record; false, with lastError(), when it cannot be cut.
+    bool cutToWholeRecords();
+
+    // Told the bytes copied so far and in all; false cancels the copy.
+    using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
+    // Moves the file to path, replacing what is there. On one file system a
+    // rename; across file systems a copy made durable before the original
+    // goes, so that a failed or cancelled copy leaves the original as it was.
+    bool moveTo(const QString& path, const CopyProgress& progress);
 
     bool save(const QString& path);
     bool rename(const QString& path);
@@ -90,6 +108,7 @@ signals:
     void swapFileError(int code);
 
 private:
+    bool copyTo(const QString& path, const CopyProgress& progress);
     bool openForAppending();
     bool writeRecords(const Records& records);
     bool loadPower(int seconds, RecordSink& sink);

@@ -9,6 +9,7 @@
 #include "plot/powerplot.h"
 #include "protocol/packet.h"
 #include "recording/powerpanel.h"
+#include "recording/recoverydialog.h"
 #include "recording/swapfile.h"
 #include "sim/simulatedunit.h"
 #include "support/warnings.h"
@@ -155,6 +156,39 @@ private:
     {
         for (int n = 0; n < rate * seconds; n += 5)
             inject(sampleRecord(firstCounter + n, 5, n));
+    }
+
+    // A recording a crashed run left: 3 s at 10 Hz and half a record torn off
+    // by the crash. Returns its path.
+    QString leaveRecording()
+    {
+        startRun(10);
+        playSamples(10, 3);
+        m_window->on_stopButton();
+        const QString left = unsaved().absoluteFilePath(QStringLiteral("Left 1.tmp"));
+        QFile::copy(m_window->currentWidget()->swapFile()->fileName(), left);
+        m_window->closeAllTabs();
+        QFile file(left);
+        if (!file.open(QIODevice::Append) || file.write(QByteArray(12, '\x7f')) != 12)
+            return QString();
+        return left;
+    }
+
+    // Works the recovery dialog: presses the buttons of these object names,
+    // each once the dialog is on top again.
+    static void pressInRecovery(QStringList buttons)
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, buttons]() mutable {
+            auto* dialog = qobject_cast<RecoveryDialog*>(QApplication::activeModalWidget());
+            if (buttons.isEmpty() || !dialog) {
+                if (buttons.isEmpty())
+                    poll->deleteLater();
+                return;
+            }
+            QTimer::singleShot(0, dialog->findChild<QAbstractButton*>(buttons.takeFirst()), &QAbstractButton::click);
+        });
+        poll->start(50);
     }
 
     QList<double> timesOf(int series) const
@@ -663,6 +697,66 @@ private slots:
         QCPGraph* current = m_window->currentWidget()->plotter()->graph(1);
         QCOMPARE(static_cast<PlotAxis*>(current->valueAxis())->rangeMax(), 40.0);
         QCOMPARE(m_window->currentWidget()->data().at(1)->size(), 30);
+    }
+
+    void leftRecordingsAreOffered_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<QString>("tab");
+        const QStringList later{"buttonLater"};
+        QTest::newRow("open") << QStringList{"buttonOpen"} << QStringList() << true << "*Left 1";
+        QTest::newRow("later") << later << QStringList() << true << "";
+        QTest::newRow("keep after all") << QStringList{"buttonDelete", "buttonLater"} << QStringList{"No"} << true << "";
+        QTest::newRow("delete") << QStringList{"buttonDelete"} << QStringList{"Yes"} << false << "";
+        QTest::newRow("save") << QStringList{"buttonSave"} << QStringList{"SAVED"} << false << "";
+    }
+
+    // A crash leaves the run's file; the next start offers it, cut to its
+    // last whole record, and does with it only what the user says.
+    void leftRecordingsAreOffered()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, stays);
+        QFETCH(QString, tab);
+        const QString left = leaveRecording();
+        QVERIFY(!left.isEmpty());
+        const QString target = m_dir.filePath(QStringLiteral("recovered.ampora"));
+        QFile::remove(target);
+        answers.replaceInStrings(QStringLiteral("SAVED"), target);
+
+        DialogAnswers nested(answers);
+        pressInRecovery(buttons);
+        m_window->offerRecovery();
+
+        const qint64 whole = 512 + 30 * 4 * 8;
+        QCOMPARE(QFile::exists(left), stays);
+        if (stays)
+            QCOMPARE(QFileInfo(left).size(), whole);
+        QCOMPARE(tabs()->tabText(tabs()->currentIndex()), tab);
+        if (buttons.first() == QLatin1String("buttonSave"))
+            QCOMPARE(QFileInfo(target).size(), whole);
+        if (buttons.first() != QLatin1String("buttonOpen"))
+            return;
+        GLWidget* widget = m_window->currentWidget();
+        QVERIFY(!widget->isSaved());
+        QCOMPARE(widget->data().at(0)->size(), 30);
+        QCOMPARE(widget->swapFile()->endTime(), 2.9);
+    }
+
+    void recoveryListsWhatWasRecorded()
+    {
+        const QString left = leaveRecording();
+        const QList<UnsavedRecording> found = UnsavedRecordings::find(unsaved().absolutePath());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).path, left);
+        QCOMPARE(found.at(0).length, 2.9);
+        QCOMPARE(found.at(0).channels, (QList<int>{0, 1, 6}));
+        QVERIFY(qAbs(found.at(0).started.secsTo(QDateTime::currentDateTime())) < 60);
+        QCOMPARE(RecoveryDialog::channelsText(found.at(0)),
+                 QStringLiteral("#0 13.8V Voltage, #1 13.8V Current, #6 Input AC Voltage"));
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <cstring>
+
+#include <sys/stat.h>
 #include <memory>
 
 // Expected bytes are laid out here from the file format's tables, byte by
@@ -169,6 +171,8 @@ private slots:
 
     void renameSaveAndRemove();
     void renameOntoMissingFolderKeepsTheName();
+    void moveAcrossFileSystems_data();
+    void moveAcrossFileSystems();
     void errorTexts_data();
     void errorTexts();
 
@@ -484,7 +488,8 @@ void TestSwapFile::loadReadsTheFirstSeconds()
     Records series(2);
     QVERIFY(swap.read(path("rec.ampora"), 10, series));
 
-    QVERIFY(Helpers::power600Mode);
+    // Reading a file leaves the attached unit's mode alone.
+    QVERIFY(!Helpers::power600Mode && !Helpers::powerMode);
     QCOMPARE(swap.fileName(), path("rec.ampora"));
     QCOMPARE(swap.channelOrder(), (QList<int>{0, 1}));
     QCOMPARE(swap.endTime(), 59.9);
@@ -690,6 +695,58 @@ void TestSwapFile::renameOntoMissingFolderKeepsTheName()
     QCOMPARE(errors.at(0).at(0).toInt(), int(SwapFile::SaveFailed));
     QCOMPARE(swap.fileName(), path("tab.tmp"));
     QVERIFY(QFile::exists(path("tab.tmp")));
+}
+
+void TestSwapFile::moveAcrossFileSystems_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("copied") << false << false;
+    QTest::newRow("copied over an older file") << false << true;
+    QTest::newRow("cancelled") << true << true;
+}
+
+// A save to another file system copies; the original goes only after the
+// whole copy is on disk, and a cancelled copy leaves both files as they were.
+void TestSwapFile::moveAcrossFileSystems()
+{
+    QFETCH(bool, cancel);
+    QFETCH(bool, targetExists);
+    QTemporaryDir other(QStringLiteral("/dev/shm/ampora-XXXXXX"));
+    struct stat here = {};
+    struct stat there = {};
+    if (!other.isValid() || ::stat(QFile::encodeName(m_dir->path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        QSKIP("no second file system at /dev/shm");
+    SwapFile swap;
+    QVERIFY(swap.create(path("tab.tmp")));
+    const QByteArray records(5 << 20, '\x11'); // more than one chunk
+    QFile grow(path("tab.tmp"));
+    QVERIFY(grow.open(QIODevice::Append) && grow.write(records) == records.size());
+    grow.close();
+    const QByteArray original = readFile(path("tab.tmp"));
+    const QString target = other.filePath(QStringLiteral("rec.ampora"));
+    if (targetExists) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    }
+
+    QList<qint64> seen;
+    const bool moved = swap.moveTo(target, [&](qint64 done, qint64 total) {
+        seen << done;
+        return !(cancel && done > 0) && total == original.size();
+    });
+    QCOMPARE(moved, !cancel);
+    QCOMPARE(QFile::exists(path("tab.tmp")), cancel);
+    QCOMPARE(swap.fileName(), cancel ? path("tab.tmp") : target);
+    if (cancel) {
+        QCOMPARE(readFile(path("tab.tmp")), original);
+        QCOMPARE(readFile(target), QByteArray("old"));
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files).size(), 1); // no half copy left
+    } else {
+        QCOMPARE(readFile(target), original);
+        QCOMPARE(seen.last(), qint64(original.size()));
+    }
 }
 
 void TestSwapFile::errorTexts_data()
