@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "recording/sleepinhibitor.h"
+
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPalette>
@@ -216,6 +218,7 @@ private:
 
     // The tab a run records into, whatever tab is shown.
     QPointer<GLWidget> m_runningTab;
+    SleepInhibitor m_sleepInhibitor; // held while a run records
     QLabel* m_lostLabel = nullptr;
     quint64 m_lostLogged = 0;
     QElapsedTimer m_sinceSpaceCheck;

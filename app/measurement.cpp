@@ -168,6 +168,7 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
         return;
     }
     m_runningTab = widget;
+    m_sleepInhibitor.acquire(tr("Recording a run of the power unit"));
     m_sinceSpaceCheck.invalidate(); // again at the first flush, then every few seconds
     m_lostLogged = 0;
     showLostSamples(0);
@@ -248,6 +249,7 @@ void MainWindow::on_stopPowerMeasurement(const QString&)
         return;
     Helpers::isMeasuring = false;
     m_runningTab = nullptr;
+    m_sleepInhibitor.release();
     widget->finishRun(m_viewSpan);
     enableToolbar(true, false);
     m_popup->show();
@@ -273,6 +275,7 @@ void MainWindow::terminateMeasuring()
     DeviceControl stop = DeviceControl::m_currentDeviceControl.stopRequest();
     emit stopMeasurement(stop);
     Helpers::isMeasuring = false;
+    m_sleepInhibitor.release();
     if (PowerPlot* plot = currentWidget() ? currentWidget()->plotter() : nullptr)
         plot->timeAxis()->setTwoRowLabels(true);
 }

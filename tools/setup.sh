@@ -16,7 +16,7 @@ packages=(
     libqcustomplot-dev libqcustomplot2.1-qt6
     libhidapi-dev libhidapi-libusb0 libusb-1.0-0-dev
 )
-test_packages=(xvfb xauth xdotool x11-utils imagemagick openssl appstream desktop-file-utils)
+test_packages=(dbus-daemon xvfb xauth xdotool x11-utils imagemagick openssl appstream desktop-file-utils)
 
 install_missing() {
     local missing=()
