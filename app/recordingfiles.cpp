@@ -61,9 +61,14 @@ bool MainWindow::save(int index)
         showStatusError(tr("Couldn't save file ") + widget->swapFile()->lastError(), 5000);
         return false;
     }
-    showStatusMessage(tr("Saved"), 10000);
     ui->tabWidget->setTabText(index, QFileInfo(path).baseName());
     widget->setSaved(true);
+    if (!widget->writeUnwritten()) {
+        showStatusError(tr("Saved without the newest points, which could not be written: ")
+                        + widget->swapFile()->lastError());
+        return false;
+    }
+    showStatusMessage(tr("Saved"), 10000);
     return true;
 }
 

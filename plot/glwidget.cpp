@@ -325,6 +325,17 @@ void GLWidget::repaint()
     QWidget::repaint();
 }
 
+bool GLWidget::writeUnwritten()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_unwritten)
+        return true;
+    m_unwritten = !(writeThrough() && m_swapFile->sync());
+    m_swapFile->stop();
+    addTitle();
+    return !m_unwritten;
+}
+
 void GLWidget::setRunInteractions()
 {
     m_plotter->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -450,6 +461,7 @@ bool GLWidget::finishRun(double span)
     m_running = false;
     m_sinceFlush.invalidate();
     const bool appended = writeThrough() && m_swapFile->sync();
+    m_unwritten = !appended;
     m_swapFile->stop();
     {
         ProgressDialog progress(0, 100, this);

@@ -89,6 +89,10 @@ public:
     // back, and the window of span seconds before the end in memory. False
     // when not every point reached the file.
     bool finishRun(double span);
+    // After a run whose end the file could not take (a full disk), and once
+    // the file has moved where there is room: appends what only memory
+    // holds. True when nothing is left unwritten.
+    bool writeUnwritten();
 
     // Pointer interactions while a run goes on (time zoom, value drag) and
     // while browsing (both ways).
@@ -149,6 +153,7 @@ private:
     bool m_running = false;
     SampleCounter m_counter;
     double m_writtenUntil = 0; // time of the last record in the file, during a run
+    bool m_unwritten = false;  // the run ended with points its file could not take
     QElapsedTimer m_sinceFlush;
     QElapsedTimer m_sinceSync;
     QPointer<QCPItemText> m_title;

@@ -218,7 +218,9 @@ bool SwapFile::openForAppending()
     if (m_file.isOpen() && m_file.isWritable())
         return true;
     m_file.close();
-    if (m_file.open(QIODevice::ReadWrite | QIODevice::Append))
+    // Unbuffered: a failed write leaves nothing behind in a buffer that a
+    // later flush or close would add to the file after its cut.
+    if (m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return true;
     qCInfo(lcSwapFile) << "SwapFile::append FAILED to open file";
     m_lastError = m_file.errorString();
@@ -233,10 +235,12 @@ bool SwapFile::writeRecords(const Records& records)
         return true;
     const qint64 before = m_file.size();
     const qint64 bytes = records.count() * records.doubles() * qint64(sizeof(double));
+    errno = 0;
     const bool ok = m_file.write(reinterpret_cast<const char*>(records.data()), bytes) == bytes && m_file.flush();
     if (!ok) {
-        qCWarning(lcSwapFile) << "SwapFile::append" << m_file.errorString();
-        m_lastError = m_file.errorString();
+        // The buffered device may have lost the system's reason on the way.
+        m_lastError = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : m_file.errorString();
+        qCWarning(lcSwapFile) << "SwapFile::append" << m_lastError;
         // The file must end on a whole record, or every later read is off.
         m_file.resize(before);
         emit swapFileError(WriteFailed);

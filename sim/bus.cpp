@@ -4,6 +4,7 @@
 #include "sim/environment.h"
 #include "sim/simulatedunit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -155,6 +156,16 @@ std::shared_ptr<SimulatedUnit> Bus::addUnit(Model model, const std::string& seri
     return unit;
 }
 
+void Bus::replaceUnit(Model model)
+{
+    if (const std::shared_ptr<SimulatedUnit> old = unit(0)) {
+        old->unplug();
+        std::lock_guard lock(m_mutex);
+        m_devices.erase(std::remove(m_devices.begin(), m_devices.end(), old), m_devices.end());
+    }
+    addUnit(model, model == Model::Power600 ? "500300000001" : "500200000001");
+}
+
 void Bus::addDevice(uint16_t vendorId, uint16_t productId, const std::string& serial)
 {
     attach(std::make_shared<Device>(vendorId, productId, serial));
@@ -244,6 +255,8 @@ bool Bus::control(const std::string& line)
         action = switchAction(argument, [this](bool on) { setOpenDenied(on); });
     else if (word == "no-permission")
         action = switchAction(argument, [this](bool on) { setNoPermission(on); });
+    else if (word == "replace" && (argument == "500" || argument == "600"))
+        action = [this, argument] { replaceUnit(argument == "600" ? Model::Power600 : Model::Power500); };
     else if (word == "enumerate-delay" && parseNumber(argument, 0, 60000, number))
         action = [this, number] { setEnumerationDelayMs(int(number)); };
     else if (const std::shared_ptr<SimulatedUnit> first = unit(0))

@@ -34,6 +34,10 @@ public:
     // An inert device: listed and openable, never answers.
     void addDevice(uint16_t vendorId, uint16_t productId, const std::string& serial);
 
+    // Unplugs the first unit and plugs in a unit of the given model with its
+    // default serial in its place: the user swapped units on the bench.
+    void replaceUnit(Model model);
+
     // The index-th simulated unit in bus order, null when there is none.
     std::shared_ptr<SimulatedUnit> unit(int index = 0) const;
 

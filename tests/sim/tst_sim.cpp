@@ -882,6 +882,11 @@ void TestSim::controlCommands()
     send(handle.get(), textWrite("LOG1000C0\n"));
     QCOMPARE(int(quint8(receive(handle.get())[6])), 1);
     QVERIFY(contains(bus.events(), "control max-sets 1"));
+
+    QVERIFY(bus.control("replace 600"));
+    QVERIFY(!m_unit->isPlugged());
+    QVERIFY(bus.unit(0)->model() == sim::Model::Power600 && bus.unit(0)->isPlugged());
+    QVERIFY(!bus.control("replace 700"));
 }
 
 void TestSim::controlRejects_data()
