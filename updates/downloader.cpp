@@ -84,9 +84,9 @@ void Downloader::start(const QUrl& url, bool info)
     m_reply = m_network->get(request(url));
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Downloader::refuseAnnouncedSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &Downloader::takeBody);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::progress);
     m_deadline->start(info ? m_limits.infoTimeoutMs : m_limits.fileTimeoutMs);
     if (!info) {
+        connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::progress);
         connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::progressTmr);
         // A server that never sends a byte must not hang the transfer either.
         m_watchdog->start(m_limits.stallTimeoutMs);
