@@ -4,6 +4,7 @@
 #include "base/helpers.h"
 #include "device/hiddevice.h"
 #include "updates/downloader.h"
+#include "updates/firmwareimage.h"
 #include "ui_updatedialog.h"
 #include "widgets/widgethelpers.h"
 
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
-#include <QtEndian>
 
 #include <limits>
 
@@ -57,15 +57,6 @@ UpdateDialog::UpdateDialog(Downloader* downloader, bool hideUpdate, QWidget* par
 
 UpdateDialog::~UpdateDialog() = default;
 
-quint32 UpdateDialog::expectedMagic()
-{
-    if (Helpers::powerMode)
-        return kMagic500;
-    if (Helpers::power600Mode)
-        return kMagic600;
-    return kMagicLogger;
-}
-
 QString UpdateDialog::modelName()
 {
     if (Helpers::powerMode)
@@ -75,21 +66,31 @@ QString UpdateDialog::modelName()
     return tr("data logger");
 }
 
-bool UpdateDialog::hasModelMagic(const QByteArray& header)
+// A file that cannot be an image for this unit never reaches it: the box
+// and the status line say why.
+bool UpdateDialog::refuseImage(const QByteArray& header, qint64 fileSize)
 {
-    if (header.size() < kHeaderSize)
+    QString text;
+    QString reason; // for the log, in one language
+    switch (FirmwareImage::check(header, fileSize)) {
+    case FirmwareImage::Verdict::Fits:
         return false;
-    return qFromLittleEndian<quint32>(header.constData()) == expectedMagic();
-}
-
-bool UpdateDialog::refuseWrongFormat(const QByteArray& header)
-{
-    if (hasModelMagic(header))
-        return false;
-    qCWarning(lcUpdateDialog) << "firmware image refused: wrong magic for this model";
-    WidgetHelpers::warning(this, tr("Warning"), tr("Firmware file has wrong format"), QMessageBox::Ok,
-                     QMessageBox::Ok);
-    showError(tr("Firmware file has wrong format"));
+    case FirmwareImage::Verdict::WrongFormat:
+        text = tr("Firmware file has wrong format");
+        reason = QStringLiteral("wrong magic for this model");
+        break;
+    case FirmwareImage::Verdict::NoImage:
+        text = tr("Firmware file holds no image after its header.");
+        reason = QStringLiteral("no image after the header");
+        break;
+    case FirmwareImage::Verdict::TooLarge:
+        text = tr("Firmware file is larger than the unit can hold.");
+        reason = QStringLiteral("larger than the unit holds");
+        break;
+    }
+    qCWarning(lcUpdateDialog).noquote() << "firmware image refused: " + reason;
+    WidgetHelpers::warning(this, tr("Warning"), text, QMessageBox::Ok, QMessageBox::Ok);
+    showError(text);
     return true;
 }
 
@@ -115,12 +116,12 @@ void UpdateDialog::updateFromFile()
         showError(tr("Can't read firmware file"));
         return;
     }
-    if (refuseWrongFormat(file.read(kHeaderSize)))
+    if (refuseImage(file.read(FirmwareImage::kHeaderSize), file.size()))
         return;
     // A local file states no version; its name is what the user chose.
     if (!confirmUpload(QFileInfo(file).fileName(), tr("not stated")))
         return;
-    file.seek(kHeaderSize);
+    file.seek(FirmwareImage::kHeaderSize);
     applyUpdate(&file);
 }
 
@@ -135,7 +136,7 @@ void UpdateDialog::on_downloadFileComplete()
     // A download is held to the same check as a local file: a wrong image
     // never reaches the unit.
     QByteArray image = m_downloader->file();
-    if (refuseWrongFormat(image.left(kHeaderSize)))
+    if (refuseImage(image.left(FirmwareImage::kHeaderSize), image.size()))
         return;
     if (!confirmUpload(QUrl(m_downloader->downloadLink()).fileName(), m_downloader->version()))
         return;
@@ -144,7 +145,7 @@ void UpdateDialog::on_downloadFileComplete()
         showError(tr("Can't read buffer"));
         return;
     }
-    buffer.seek(kHeaderSize);
+    buffer.seek(FirmwareImage::kHeaderSize);
     applyUpdate(&buffer);
 }
 

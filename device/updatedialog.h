@@ -21,19 +21,12 @@ class UpdateDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kHeaderSize = 512;
-    static constexpr quint32 kMagic500 = 0x20230710;
-    static constexpr quint32 kMagic600 = 0x20240104;
-    static constexpr quint32 kMagicLogger = 0xA9BACBDC;
-
     UpdateDialog(const QString& path, bool hideUpdate, QWidget* parent = nullptr);
     UpdateDialog(Downloader* downloader, bool hideUpdate, QWidget* parent = nullptr);
     ~UpdateDialog() override;
 
-    static quint32 expectedMagic();
     // The model the application works with, as the user knows it.
     static QString modelName();
-    static bool hasModelMagic(const QByteArray& header);
 
     void applyUpdate(QIODevice* image);
     void setStatusText(const QString& text);
@@ -53,7 +46,8 @@ signals:
 private:
     explicit UpdateDialog(bool hideUpdate, QWidget* parent);
     void updateFromFile();
-    bool refuseWrongFormat(const QByteArray& header);
+    // header: the file's first bytes; fileSize: the whole file's.
+    bool refuseImage(const QByteArray& header, qint64 fileSize);
     bool confirmUpload(const QString& file, const QString& version);
     void connectHID();
     void disconnectHID();

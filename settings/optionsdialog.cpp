@@ -65,7 +65,7 @@ void OptionsDialog::adjustTuneControl()
     if (ui->radioButtonVoltage->isChecked()) {
         box->setDecimals(1);
         box->setSingleStep(0.1);
-        box->setRange(12.0, 15.0);
+        box->setRange(kMinVoltage, kMaxVoltage);
         box->setValue(m_v12Value);
         ui->pushButtonVtune->setEnabled(true);
         return;
@@ -160,6 +160,17 @@ void OptionsDialog::importModel(const QJsonObject& object)
     // and the voltage shows on the way back.
     if (ui->radioButtonVoltage->isChecked())
         adjustTuneControl();
+}
+
+// A file of the model 500 has no voltage; one that has it must name a
+// voltage the trim takes.
+QString OptionsDialog::modelImportProblem(const QJsonObject& object) const
+{
+    const QJsonValue value = object.value(QStringLiteral("v12Value"));
+    if (value.isUndefined()
+        || (value.isDouble() && value.toDouble() >= kMinVoltage && value.toDouble() <= kMaxVoltage))
+        return QString();
+    return tr("\"v12Value\" must be a number from %1 to %2.").arg(kMinVoltage, 0, 'f', 1).arg(kMaxVoltage, 0, 'f', 1);
 }
 
 void OptionsDialog::retranslateForm()

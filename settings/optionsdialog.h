@@ -16,6 +16,9 @@ class OptionsDialog : public OptionsDialogBase
 public:
     // Long enough for the unit's answer and the block read after it.
     static constexpr int kVtuneTimeoutMs = 5000;
+    // What the trim's voltage mode takes.
+    static constexpr double kMinVoltage = 12.0;
+    static constexpr double kMaxVoltage = 15.0;
 
     OptionsDialog(Updater* updater, QWidget* parent = nullptr);
     ~OptionsDialog() override;
@@ -39,6 +42,7 @@ protected:
     void parseModel() override;
     void exportModel(QJsonObject& object) const override;
     void importModel(const QJsonObject& object) override;
+    QString modelImportProblem(const QJsonObject& object) const override;
     void afterDateFormats() override;
     void retranslateForm() override;
 

@@ -21,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -340,6 +341,7 @@ void OptionsDialogBase::on_paketReceived(PowerGetPacket& packet)
     if (repeat)
         return;
     m_block = packet;
+    m_afterImport.reset();
     if (!m_blockReceived) {
         m_reference = packet;
         m_blockReceived = true;
@@ -501,8 +503,11 @@ void OptionsDialogBase::closeEvent(QCloseEvent* event)
 
 bool OptionsDialogBase::askToSave()
 {
+    // An import alone is no decision to write the unit; a change by hand is.
+    const bool byHand = !m_afterImport || !sameBytes(m_block, *m_afterImport);
     const int answer = WidgetHelpers::warning(this, tr("Close"), tr("Ampora ") + tr("Settings are not saved. Save now?"),
-                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+                                        QMessageBox::Yes | QMessageBox::No,
+                                        byHand ? QMessageBox::Yes : QMessageBox::No);
     return answer == QMessageBox::Yes && sendIfConnected(PowerSetPacket::kStore);
 }
 
@@ -538,20 +543,31 @@ void OptionsDialogBase::on_import()
     if (path.isEmpty())
         return;
     Settings().setSavePathOf(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray content = file.readAll();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError) {
-        qDebug() << "Library::load()" << error.errorString() << error.offset;
-        qDebug() << "Library::load" << content;
+    QJsonObject object;
+    const QString problem = readImport(path, &object);
+    if (!problem.isEmpty()) {
+        qDebug() << "Library::load()" << problem;
+        WidgetHelpers::warning(this, tr("Import settings from JSON"),
+                               tr("\"%1\" was not imported. %2").arg(QFileInfo(path).fileName(), problem),
+                               QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
-    m_block.fromJson(document.object());
+    m_block.fromJson(object);
     parsePacket();
-    importModel(document.object());
+    importModel(object);
+    PowerGetPacket imported = m_block;
+    preparePacket(imported);
+    m_afterImport = imported;
+}
+
+// Nothing in the dialog changes unless the whole file fits its controls.
+QString OptionsDialogBase::readImport(const QString& path, QJsonObject* object) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("It cannot be read: %1").arg(file.errorString());
+    const QString problem = PowerGetPacket::fileProblem(file.read(PowerGetPacket::kMaxFileSize + 1), object);
+    return problem.isEmpty() ? modelImportProblem(*object) : problem;
 }
 
 void OptionsDialogBase::exportModel(QJsonObject&) const

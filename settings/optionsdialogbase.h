@@ -114,6 +114,8 @@ protected:
     virtual void parseModel() = 0;
     virtual void exportModel(QJsonObject& object) const;
     virtual void importModel(const QJsonObject& object);
+    // Why a settings file does not fit what the model's own controls take.
+    virtual QString modelImportProblem(const QJsonObject&) const { return QString(); }
     // Date format stored for the pickers when the list is filled.
     virtual void afterDateFormats() {}
     virtual void retranslateForm() = 0;
@@ -166,11 +168,14 @@ private:
     void showDetails(const QString& title, const QString& text);
     void downloadSoftware();
     bool askToSave();
+    QString readImport(const QString& path, QJsonObject* object) const;
 
     QString m_settingsTitle;
     QList<Screen> m_screens;
     QList<ScreenSwitch> m_switches;
     PowerGetPacket m_lastReceived; // the unit's last block, to tell a change from a repeat
+    // The block as the last import left it, until the unit's block replaces it.
+    std::optional<PowerGetPacket> m_afterImport;
     bool m_hasNewSW = false;
     bool m_hasNewFW = false;
     // The last check answers this dialog showed, said again after a change

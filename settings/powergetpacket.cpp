@@ -3,8 +3,10 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int kBitmapDigits = 8;
@@ -12,18 +14,27 @@ constexpr int kGroupStart = 23;
 constexpr int kGroupSize = 3;
 constexpr int kSyncSeconds = 58;
 
-// Single-byte fields carried in the settings file, by key.
+// The quantities a screen field can show: 0 for none, then the codes of the
+// status packet's values.
+constexpr int kLastQuantityCode = 21;
+
+// Single-byte fields carried in the settings file, by key, with the range
+// their controls allow.
 struct ByteKey
 {
     const char* key;
     int position;
+    int low;
+    int high;
 };
 constexpr ByteKey kByteKeys[] = {
-    {"auto_off_ampers", 6}, {"auto_off_after", 7},    {"auto_on_minutes", 10},
-    {"auto_on_hours", 9},   {"auto_off_minutes", 12}, {"auto_off_hours", 11},
-    {"date_format", 13},    {"slide_show_sec", 22},
+    {"auto_off_ampers", 6, 0, 255}, {"auto_off_after", 7, 0, 99},    {"auto_on_minutes", 10, 0, 59},
+    {"auto_on_hours", 9, 0, 23},    {"auto_off_minutes", 12, 0, 59}, {"auto_off_hours", 11, 0, 23},
+    {"date_format", 13, 0, 3},      {"slide_show_sec", 22, 1, 99},
 };
 constexpr const char* kBitmapKeys[] = {"bitmap1", "bitmap2", "bitmap3"};
+// The switches each bitmap has; the other bits are always clear.
+constexpr int kBitmapMasks[] = {0x1F, 0x0F, 0xFF};
 constexpr const char* kGroupKeys[] = {"total", "power", "aux", "site"};
 
 int groupPosition(int group)
@@ -47,6 +58,29 @@ unsigned char parseBits(const QString& text)
         bits = static_cast<unsigned char>(bits << 1 | (digit == QLatin1Char('1')));
     }
     return bits;
+}
+
+bool isWholeIn(const QJsonValue& value, int low, int high)
+{
+    const double number = value.toDouble();
+    return value.isDouble() && number >= low && number <= high && number == std::floor(number);
+}
+
+bool isBitmapWithin(const QJsonValue& value, int mask)
+{
+    const QString text = value.toString();
+    const bool digits = std::all_of(text.begin(), text.end(),
+                                    [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('1'); });
+    return value.isString() && !text.isEmpty() && text.size() <= kBitmapDigits && digits
+           && (parseBits(text) & ~mask) == 0;
+}
+
+bool isCodeGroup(const QJsonValue& value)
+{
+    const QJsonArray codes = value.toArray();
+    return value.isArray() && codes.size() == kGroupSize
+           && std::all_of(codes.begin(), codes.end(),
+                          [](const QJsonValue& code) { return isWholeIn(code, 0, kLastQuantityCode); });
 }
 } // namespace
 
@@ -146,6 +180,45 @@ void PowerGetPacket::fromJson(const QJsonObject& object)
             codes.append(code.toInt());
         setCodes(Group(group), codes);
     }
+}
+
+QString PowerGetPacket::jsonProblem(const QJsonObject& object)
+{
+    const auto check = [&object](const char* key, bool fits, const QString& expected) {
+        const QString name = QLatin1String(key);
+        if (!object.contains(name))
+            return tr("\"%1\" is missing.").arg(name);
+        return fits ? QString() : tr("\"%1\" must be %2.").arg(name, expected);
+    };
+    const auto value = [&object](const char* key) { return object.value(QLatin1String(key)); };
+    QStringList problems;
+    problems << check("command", isWholeIn(value("command"), Descriptors::kPowerGet, Descriptors::kPowerGet),
+                      QString::number(Descriptors::kPowerGet));
+    for (int i = 0; i < 3; ++i)
+        problems << check(kBitmapKeys[i], isBitmapWithin(value(kBitmapKeys[i]), kBitmapMasks[i]),
+                          tr("binary digits no higher than %1").arg(QString::number(kBitmapMasks[i], 2)));
+    for (const ByteKey& field : kByteKeys)
+        problems << check(field.key, isWholeIn(value(field.key), field.low, field.high),
+                          tr("a whole number from %1 to %2").arg(field.low).arg(field.high));
+    for (const char* key : kGroupKeys)
+        problems << check(key, isCodeGroup(value(key)),
+                          tr("a list of three whole numbers from 0 to %1").arg(kLastQuantityCode));
+    problems.removeAll(QString());
+    return problems.value(0);
+}
+
+QString PowerGetPacket::fileProblem(const QByteArray& content, QJsonObject* object)
+{
+    if (content.size() > kMaxFileSize)
+        return tr("It is too large for a settings file.");
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError)
+        return tr("It is not JSON: %1 at byte %2.").arg(error.errorString()).arg(error.offset);
+    if (!document.isObject())
+        return tr("It holds no settings object.");
+    *object = document.object();
+    return jsonProblem(*object);
 }
 
 PowerSetPacket::PowerSetPacket()

@@ -3,6 +3,7 @@
 
 #include "protocol/packet.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
@@ -13,6 +14,8 @@ class QDateTime;
 // request for the block.
 class PowerGetPacket : public PowerPacket
 {
+    Q_DECLARE_TR_FUNCTIONS(PowerGetPacket)
+
 public:
     // Power-control switches, bitmap1.
     enum PowerBits : unsigned char {
@@ -95,6 +98,14 @@ public:
     // Never fails: what is missing or unreadable becomes 0 and only the
     // exported bytes change.
     void fromJson(const QJsonObject& object);
+    // Why the object is no settings file the dialogs could have written: a
+    // key missing, of the wrong type or outside its field's range. Empty
+    // when it is one.
+    static QString jsonProblem(const QJsonObject& object);
+    // The same for a whole file; object receives what was read.
+    static QString fileProblem(const QByteArray& content, QJsonObject* object);
+    // Exported files are well under a kilobyte.
+    static constexpr int kMaxFileSize = 64 * 1024;
 
 protected:
     static constexpr int kDataOffset = 3;

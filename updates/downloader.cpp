@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "updates/downloader.h"
 
-#include <QDomDocument>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <QXmlStreamReader>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDownloader, "downloader")
 
@@ -15,10 +17,13 @@ Downloader::Downloader(QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
     , m_watchdog(new QTimer(this))
+    , m_deadline(new QTimer(this))
 {
     m_watchdog->setSingleShot(true);
+    m_deadline->setSingleShot(true);
     connect(m_network, &QNetworkAccessManager::finished, this, &Downloader::fileDownloaded);
-    connect(m_watchdog, &QTimer::timeout, this, &Downloader::timeout);
+    connect(m_watchdog, &QTimer::timeout, this, [this] { stop(tr("The download stalled and was stopped.")); });
+    connect(m_deadline, &QTimer::timeout, this, [this] { stop(tr("The download took too long and was stopped.")); });
 }
 
 void Downloader::addCaCertificates(const QList<QSslCertificate>& certificates)
@@ -26,12 +31,12 @@ void Downloader::addCaCertificates(const QList<QSslCertificate>& certificates)
     m_extraCa += certificates;
 }
 
-void Downloader::setStallTimeoutMs(int milliseconds)
+void Downloader::setLimits(const Limits& limits)
 {
-    m_stallTimeoutMs = milliseconds;
+    m_limits = limits;
 }
 
-QNetworkReply* Downloader::get(const QUrl& url)
+QNetworkRequest Downloader::request(const QUrl& url) const
 {
     QNetworkRequest request(url);
     if (!m_extraCa.isEmpty()) {
@@ -39,29 +44,85 @@ QNetworkReply* Downloader::get(const QUrl& url)
         ssl.addCaCertificates(m_extraCa);
         request.setSslConfiguration(ssl);
     }
-    m_state = kBusy;
-    return m_network->get(request);
+    // A redirect may not leave https.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Unpacked bytes would not match the stated length, and could be many
+    // times the size that was sent.
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
 }
 
 void Downloader::startDownloadInfo(const QUrl& url)
 {
-    if (m_state == kBusy)
-        return;
     qCDebug(lcDownloader) << "start download " << url.toString();
-    m_infoMode = true;
-    get(url);
+    start(url, true);
 }
 
 void Downloader::startDownloadFw()
 {
+    start(QUrl(m_link), false);
+}
+
+void Downloader::start(const QUrl& url, bool info)
+{
     if (m_state == kBusy)
         return;
-    m_infoMode = false;
-    m_reply = get(QUrl(m_link));
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::progress);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::progressTmr);
-    // A server that never sends a byte must not hang the transfer either.
-    m_watchdog->start(m_stallTimeoutMs);
+    m_state = kBusy;
+    m_infoMode = info;
+    m_file.clear();
+    m_stopReason.clear();
+    if (info)
+        m_version.clear();
+    if (url.scheme() != QLatin1String("https")) {
+        qCWarning(lcDownloader) << "refused an address that is not https:" << url.toString();
+        // Queued, so callers hear back as they do from the network.
+        QMetaObject::invokeMethod(
+            this, [this] { complete(tr("The address is not secure (https) and was not used.")); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_reply = m_network->get(request(url));
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Downloader::refuseAnnouncedSize);
+    connect(m_reply, &QNetworkReply::readyRead, this, &Downloader::takeBody);
+    m_deadline->start(info ? m_limits.infoTimeoutMs : m_limits.fileTimeoutMs);
+    if (!info) {
+        connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::progress);
+        connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::progressTmr);
+        // A server that never sends a byte must not hang the transfer either.
+        m_watchdog->start(m_limits.stallTimeoutMs);
+    }
+}
+
+qint64 Downloader::sizeLimit() const
+{
+    return m_infoMode ? m_limits.infoBytes : m_limits.fileBytes;
+}
+
+void Downloader::refuseAnnouncedSize()
+{
+    const QVariant length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+    if (length.isValid() && length.toLongLong() > sizeLimit())
+        stop(tr("The download is larger than expected and was stopped."));
+}
+
+// The body is taken as it arrives, so a large answer costs no more than the
+// limit.
+void Downloader::takeBody()
+{
+    if (!m_reply)
+        return;
+    m_file += m_reply->readAll();
+    if (m_file.size() > sizeLimit())
+        stop(tr("The download is larger than expected and was stopped."));
+}
+
+void Downloader::stop(const QString& reason)
+{
+    if (!m_reply || !m_stopReason.isEmpty())
+        return;
+    qCWarning(lcDownloader).noquote() << "download stopped:" << reason << m_reply->url().toString();
+    m_stopReason = reason;
+    m_reply->abort(); // finishes the reply, which reports the completion
 }
 
 void Downloader::reset()
@@ -74,47 +135,72 @@ void Downloader::reset()
 
 void Downloader::fileDownloaded(QNetworkReply* reply)
 {
+    reply->deleteLater();
+    if (reply != m_reply)
+        return;
+    m_reply = nullptr;
+    complete(answerProblem(reply));
+}
+
+QString Downloader::answerProblem(QNetworkReply* reply)
+{
+    if (!m_stopReason.isEmpty())
+        return std::exchange(m_stopReason, QString());
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString();
+    m_file += reply->readAll();
+    if (m_file.size() > sizeLimit())
+        return tr("The download is larger than expected and was stopped.");
+    if (!m_infoMode && !isComplete(reply))
+        return tr("The firmware file arrived incomplete.");
+    return QString();
+}
+
+// A file cut short would be flashed as if whole: its length must be stated
+// and met, or the protocol must mark the end (chunks, HTTP/2 streams).
+bool Downloader::isComplete(const QNetworkReply* reply) const
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid())
+        return length.toLongLong() == m_file.size();
+    return reply->rawHeader("Transfer-Encoding").toLower().contains("chunked")
+           || reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+}
+
+void Downloader::complete(const QString& problem)
+{
     m_state = kIdle;
     m_watchdog->stop();
-    if (reply == m_reply)
-        m_reply = nullptr;
-    m_file = reply->isOpen() ? reply->readAll() : QByteArray(); // an aborted reply is closed
-    if (reply->error() != QNetworkReply::NoError) {
-        m_error = reply->errorString();
-        m_link.clear();
-        m_info = m_error;
+    m_deadline->stop();
+    if (!problem.isEmpty()) {
+        fail(problem);
     } else if (m_infoMode) {
         m_error.clear();
         parse(m_file);
     } else if (isHTML(m_file)) {
-        m_error = tr("Server does not have firmware file.");
-        m_info = m_error;
+        fail(tr("Server does not have firmware file."));
     } else {
         m_error.clear();
     }
-    reply->deleteLater();
     if (m_infoMode)
         emit downloadInfoComplete();
     else
         emit downloadFileComplete();
 }
 
-void Downloader::timeout()
+// The partial or refused body is dropped; the reason stays for whoever
+// looks later.
+void Downloader::fail(const QString& error)
 {
-    if (!m_reply)
-        return;
-    qCWarning(lcDownloader) << "transfer stalled, aborting" << m_reply->url().toString();
-    // abort() finishes the reply as an error, which reports the completion.
-    // The partial file is dropped; the reason stays for whoever looks later.
-    m_reply->abort();
-    reset();
-    m_error = tr("The download stalled and was stopped.");
-    m_info = m_error;
+    m_error = error;
+    m_info = error;
+    m_link.clear();
+    m_file.clear();
 }
 
 void Downloader::progressTmr(qint64, qint64)
 {
-    m_watchdog->start(m_stallTimeoutMs);
+    m_watchdog->start(m_limits.stallTimeoutMs);
 }
 
 bool Downloader::isHTML(const QByteArray& body)
@@ -122,29 +208,61 @@ bool Downloader::isHTML(const QByteArray& body)
     return QString::fromUtf8(body).contains(QStringLiteral("<html>"));
 }
 
-void Downloader::parse(const QByteArray& body)
+// A pull parser with a depth count: a hostile document cannot recurse, and
+// parsing ends at the first level no real answer has.
+bool Downloader::parse(const QByteArray& body)
 {
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(body, &message, &line, &column)) {
-        qCWarning(lcDownloader).noquote() << "Wrong XML content: " + message + "[line "
-                                                 + QString::number(line) + " column "
-                                                 + QString::number(column) + "]";
-        return;
+    if (body.size() > m_limits.infoBytes) {
+        qCWarning(lcDownloader) << "Wrong XML content: larger than" << m_limits.infoBytes << "bytes";
+        fail(tr("The update information could not be read."));
+        return false;
     }
-    m_link.clear();
-    m_info.clear();
-    for (QDomElement child = document.documentElement().firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("INFO"))
-            m_info = child.text();
-        else if (child.tagName() == QLatin1String("VERSION"))
-            m_version = child.text();
-        else if (child.tagName() == QLatin1String("LINK"))
-            m_link = child.text();
+    QXmlStreamReader xml(body);
+    QString info, version, link;
+    QString* field = nullptr; // the child of the root being read
+    int depth = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxInfoDepth) {
+                xml.raiseError(QStringLiteral("nested deeper than %1 levels").arg(kMaxInfoDepth));
+                break;
+            }
+            if (depth == 2) {
+                const QStringView name = xml.name();
+                field = name == QLatin1String("INFO") ? &info
+                        : name == QLatin1String("VERSION") ? &version
+                        : name == QLatin1String("LINK") ? &link
+                                                         : nullptr;
+                if (field)
+                    field->clear();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth-- == 2)
+                field = nullptr;
+            break;
+        case QXmlStreamReader::Characters:
+            if (field)
+                field->append(xml.text());
+            break;
+        case QXmlStreamReader::DTD:
+            // Real answers declare nothing; entities only cost.
+            xml.raiseError(QStringLiteral("declarations are not taken"));
+            break;
+        default:
+            break;
+        }
     }
-    if (m_info.isEmpty())
-        m_info = QStringLiteral("Version info:");
+    if (xml.hasError()) {
+        qCWarning(lcDownloader).noquote() << "Wrong XML content: " + xml.errorString() + "[line "
+                                                 + QString::number(xml.lineNumber()) + " column "
+                                                 + QString::number(xml.columnNumber()) + "]";
+        fail(tr("The update information could not be read."));
+        return false;
+    }
+    m_info = info.isEmpty() ? QStringLiteral("Version info:") : info;
+    m_version = version;
+    m_link = link;
+    return true;
 }

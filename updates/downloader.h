@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "updates/firmwareimage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -10,18 +12,35 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QTimer;
 
 // Fetches update information (a small XML document) and firmware files from
 // the update server. One request at a time; results stay until the next one.
+// Whatever the server sends, every request ends within its limits and
+// reports its completion.
 class Downloader : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kIdle = 2;
     static constexpr int kBusy = 1;
-    // A file transfer that reports no progress for this long is given up.
-    static constexpr int kStallTimeoutMs = 30000;
+    // Real information documents are three levels deep.
+    static constexpr int kMaxInfoDepth = 32;
+
+    // What one request may cost before it is given up. Tests shrink them.
+    struct Limits
+    {
+        // Real information documents are a few hundred bytes.
+        qint64 infoBytes = 1024 * 1024;
+        qint64 fileBytes = FirmwareImage::kMaxFileSize;
+        // From the request to the last byte. The file's allows the largest
+        // image at under 4 kB/s.
+        int infoTimeoutMs = 30000;
+        int fileTimeoutMs = 300000;
+        // A file transfer that reports no progress for this long is given up.
+        int stallTimeoutMs = 30000;
+    };
 
     explicit Downloader(QObject* parent = nullptr);
 
@@ -39,10 +58,12 @@ public:
 
     // Trusted in addition to the system's authorities; verification stays on.
     void addCaCertificates(const QList<QSslCertificate>& certificates);
-    void setStallTimeoutMs(int milliseconds);
+    void setLimits(const Limits& limits);
 
     static bool isHTML(const QByteArray& body);
-    void parse(const QByteArray& body);
+    // Takes an information document; one that cannot be read fails the
+    // request, with the reason as error.
+    bool parse(const QByteArray& body);
 
 signals:
     void downloadFileComplete();
@@ -51,11 +72,19 @@ signals:
 
 public slots:
     void fileDownloaded(QNetworkReply* reply);
-    void timeout();
     void progressTmr(qint64 received, qint64 total);
 
 private:
-    QNetworkReply* get(const QUrl& url);
+    void start(const QUrl& url, bool info);
+    QNetworkRequest request(const QUrl& url) const;
+    qint64 sizeLimit() const;
+    void refuseAnnouncedSize();
+    void takeBody();
+    void stop(const QString& reason);
+    QString answerProblem(QNetworkReply* reply);
+    bool isComplete(const QNetworkReply* reply) const;
+    void complete(const QString& problem);
+    void fail(const QString& error);
 
     int m_state = kIdle;
     QNetworkAccessManager* m_network = nullptr;
@@ -66,7 +95,9 @@ private:
     QString m_version;
     QString m_error;
     QTimer* m_watchdog = nullptr;
+    QTimer* m_deadline = nullptr;
     bool m_infoMode = false;
-    int m_stallTimeoutMs = kStallTimeoutMs;
+    QString m_stopReason; // why the running reply was aborted
+    Limits m_limits;
     QList<QSslCertificate> m_extraCa;
 };

@@ -159,8 +159,9 @@ void Updater::evaluateSoftware()
     const bool newer = versionNumber(QCoreApplication::applicationVersion()) < versionNumber(reported);
     writeSetting(QStringLiteral("sw-version"), reported);
     writeSetting(QStringLiteral("has-new-sw"), newer);
-    if (m_softwareDownloader->error().isEmpty())
-        storeCheckTime(checkKey(QString()));
+    // A failed check waits its day too: an answer that fails now would
+    // fail at every start.
+    storeCheckTime(checkKey(QString()));
     emit newSWAvailable(newer);
 }
 
@@ -172,7 +173,6 @@ void Updater::evaluateFirmware()
     const bool newer = versionNumber(previous) < versionNumber(reported);
     writeSetting(QStringLiteral("fw-version"), reported);
     writeSetting(QStringLiteral("has-new-fw"), newer);
-    if (m_firmwareDownloader->error().isEmpty())
-        storeCheckTime(checkKey(m_firmwareSerial));
+    storeCheckTime(checkKey(m_firmwareSerial));
     emit newFWAvailable(newer);
 }

@@ -65,5 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         main->on_packetReceived(report, 64);
     }
     QCoreApplication::processEvents();
+    // Outside an event loop nothing else deletes what an input left for
+    // deletion; kept, it would pile up over a run and hide use after free.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -98,6 +99,21 @@ QByteArray setPacketFor(QByteArray block, unsigned char command, Unit unit)
     }
     block[57] = char(command);
     return block;
+}
+
+// A settings file as the model-600 dialog writes it for block600(), with
+// one key set to value, or taken out when value is undefined.
+QByteArray settingsFile(const QString& key = QString(), const QJsonValue& value = QJsonValue::Undefined)
+{
+    const QByteArray block = block600();
+    QJsonObject object =
+        PowerGetPacket(Packet(reinterpret_cast<const unsigned char*>(block.constData()), int(block.size()))).toJson();
+    object.insert(QStringLiteral("v12Value"), 13.8);
+    if (value.isUndefined())
+        object.remove(key);
+    else if (!key.isEmpty())
+        object.insert(key, value);
+    return QJsonDocument(object).toJson();
 }
 
 QByteArray bytesOf(const Packet& packet)
@@ -215,11 +231,16 @@ private:
         return path;
     }
 
-    static void importFile(OptionsDialogBase& dialog, const QString& path)
+    // Imports path; box receives the text of the box it showed, if any.
+    static void importFile(OptionsDialogBase& dialog, const QString& path, QString* box = nullptr)
     {
-        ModalAnswerer chooser({path});
+        ModalAnswerer chooser({path, QStringLiteral("OK")});
         button(dialog, "pushButtonImport_2")->click();
         QCOMPARE(chooser.fileDialogs(), 1);
+        if (chooser.count() > 0)
+            QCOMPARE(chooser.title(), QStringLiteral("Import settings from JSON"));
+        if (box)
+            *box = chooser.text();
     }
 
 private slots:
@@ -713,10 +734,14 @@ private slots:
             child<QRadioButton>(*dialog, QStringLiteral("radioButtonVoltage"))->click();
         QCOMPARE(dialog->rememberedVoltage(), 13.2);
 
-        const QString path = writeFile(QStringLiteral("no-voltage.json"),
-                                       R"({"command": 10, "bitmap1": "00000001", "auto_off_after": 33})");
+        // As the model-500 dialog writes it.
+        QJsonObject object = QJsonDocument::fromJson(settingsFile(QStringLiteral("v12Value"))).object();
+        object.insert(QStringLiteral("auto_off_after"), 33);
+        const QString path = writeFile(QStringLiteral("no-voltage.json"), QJsonDocument(object).toJson());
         QVERIFY(!path.isEmpty());
-        importFile(*dialog, path);
+        QString message;
+        importFile(*dialog, path, &message);
+        QCOMPARE(message, QString());
         QCOMPARE(child<QSpinBox>(*dialog, QStringLiteral("spinBoxMinutes_2"))->value(), 33);
         QVERIFY(child<QCheckBox>(*dialog, QStringLiteral("checkBoxLongtouch_2"))->isChecked());
         QCOMPARE(dialog->rememberedVoltage(), 12.0);
@@ -724,17 +749,54 @@ private slots:
             QCOMPARE(box->value(), 12.0);
     }
 
-    void importOfUnreadableFileChangesNothing_data()
+    // A file that is not a settings file changes nothing and says what is
+    // wrong with it.
+    void badSettingsFileChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("text") << QByteArray("auto_off_after = 33\n");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("cut short") << QByteArray(R"({"auto_off_after": 33, "bitmap1": )");
+        QTest::addColumn<QString>("problem");
+        const QString notJson = QStringLiteral("It is not JSON: ");
+        QTest::newRow("text") << QByteArray("auto_off_after = 33\n") << notJson;
+        QTest::newRow("empty") << QByteArray() << notJson;
+        QTest::newRow("cut short") << QByteArray(R"({"auto_off_after": 33, "bitmap1": )") << notJson;
+        QTest::newRow("JSON array") << QByteArray("[1, 2, 3]") << "It holds no settings object.";
+        QTest::newRow("empty object") << QByteArray("{}") << "\"command\" is missing.";
+        QTest::newRow("key missing") << settingsFile(QStringLiteral("date_format"))
+                                     << "\"date_format\" is missing.";
+        QTest::newRow("number as text") << settingsFile(QStringLiteral("auto_off_after"), QStringLiteral("33"))
+                                        << "\"auto_off_after\" must be a whole number from 0 to 99.";
+        QTest::newRow("fraction") << settingsFile(QStringLiteral("slide_show_sec"), 1.5)
+                                  << "\"slide_show_sec\" must be a whole number from 1 to 99.";
+        QTest::newRow("hour 24") << settingsFile(QStringLiteral("auto_on_hours"), 24)
+                                 << "\"auto_on_hours\" must be a whole number from 0 to 23.";
+        QTest::newRow("negative") << settingsFile(QStringLiteral("auto_off_ampers"), -1)
+                                  << "\"auto_off_ampers\" must be a whole number from 0 to 255.";
+        QTest::newRow("no such date format") << settingsFile(QStringLiteral("date_format"), 4)
+                                             << "\"date_format\" must be a whole number from 0 to 3.";
+        QTest::newRow("bitmap as number") << settingsFile(QStringLiteral("bitmap1"), 10101)
+                                          << "\"bitmap1\" must be binary digits no higher than 11111.";
+        QTest::newRow("switch the unit lacks") << settingsFile(QStringLiteral("bitmap2"), QStringLiteral("00010000"))
+                                               << "\"bitmap2\" must be binary digits no higher than 1111.";
+        QTest::newRow("nine digits") << settingsFile(QStringLiteral("bitmap3"), QStringLiteral("000000001"))
+                                     << "\"bitmap3\" must be binary digits no higher than 11111111.";
+        QTest::newRow("codes as object") << settingsFile(QStringLiteral("site"), QJsonObject{{QStringLiteral("a"), 1}})
+                                         << "\"site\" must be a list of three whole numbers from 0 to 21.";
+        QTest::newRow("two codes") << settingsFile(QStringLiteral("total"), QJsonArray{1, 2})
+                                   << "\"total\" must be a list of three whole numbers from 0 to 21.";
+        QTest::newRow("unknown code") << settingsFile(QStringLiteral("power"), QJsonArray{1, 2, 22})
+                                      << "\"power\" must be a list of three whole numbers from 0 to 21.";
+        QTest::newRow("other command") << settingsFile(QStringLiteral("command"), 11)
+                                       << "\"command\" must be 10.";
+        QTest::newRow("voltage out of range") << settingsFile(QStringLiteral("v12Value"), 20.0)
+                                              << "\"v12Value\" must be a number from 12.0 to 15.0.";
+        QTest::newRow("voltage as text") << settingsFile(QStringLiteral("v12Value"), QStringLiteral("13.8"))
+                                         << "\"v12Value\" must be a number from 12.0 to 15.0.";
     }
 
-    void importOfUnreadableFileChangesNothing()
+    void badSettingsFileChangesNothing()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
         auto dialog = open600();
         QVERIFY(dialog);
         feed(*dialog, block600());
@@ -745,12 +807,51 @@ private slots:
         child<QRadioButton>(*dialog, QStringLiteral("radioButtonVoltage"))->click();
         const QByteArray before = bytesOf(dialog->workingBlock());
 
-        const QString path = writeFile(QStringLiteral("unreadable.json"), content);
+        const QString path = writeFile(QStringLiteral("bad.json"), content);
         QVERIFY(!path.isEmpty());
-        importFile(*dialog, path);
+        QString box;
+        importFile(*dialog, path, &box);
+        QVERIFY2(box.startsWith(QStringLiteral("\"bad.json\" was not imported. ") + problem), qPrintable(box));
         QCOMPARE(minutes->value(), 12);
         QCOMPARE(bytesOf(dialog->workingBlock()).toHex(' '), before.toHex(' '));
         QCOMPARE(dialog->rememberedVoltage(), 13.2);
+        static_cast<OptionsDialogBase&>(*dialog).preparePacket();
+        QByteArray shown = setPacketFor(block600(), 0, Unit::Power600);
+        shown[2] = 0x0A;
+        shown[7] = 12;
+        QCOMPARE(bytesOf(dialog->workingBlock()).toHex(' '), shown.toHex(' '));
+    }
+
+    // An import alone is no reason to write the unit: closing then offers
+    // No; a change by hand after it offers Yes again.
+    void closeAfterImportDefaultsToNo_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("offered");
+        QTest::newRow("import only") << false << int(QMessageBox::No);
+        QTest::newRow("changed by hand after") << true << int(QMessageBox::Yes);
+    }
+
+    void closeAfterImportDefaultsToNo()
+    {
+        QFETCH(bool, edit);
+        QFETCH(int, offered);
+        auto dialog = open600();
+        QVERIFY(dialog);
+        dialog->show();
+        feed(*dialog, block600());
+        const QString path = writeFile(QStringLiteral("other.json"), settingsFile(QStringLiteral("auto_off_after"), 45));
+        importFile(*dialog, path);
+        QCOMPARE(child<QSpinBox>(*dialog, QStringLiteral("spinBoxMinutes_2"))->value(), 45);
+        if (edit)
+            setControl(*dialog, QStringLiteral("spinBoxShowInterval_2"), 9);
+
+        ModalAnswerer catcher(QMessageBox::No);
+        QVERIFY(dialog->close());
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(catcher.text(), QStringLiteral("Ampora Settings are not saved. Save now?"));
+        QCOMPARE(int(catcher.defaultButton()), offered);
+        QVERIFY(setPackets().isEmpty());
     }
 
     void exportThenImport()

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QProcess>
 #include <QSslSocket>
+#include <QTimer>
+
+#include <memory>
 
 bool HttpsServer::makeCertificate(const QString& dir)
 {
@@ -65,11 +68,59 @@ void HttpsServer::serve(QSslSocket* socket)
     const QString target = line.size() > 1 ? QString::fromLatin1(line[1]) : QString();
     m_requests << target;
     const Route route = m_routes.value(QUrl(target).path(), Route{"<html>not found</html>", "text/html", 404});
-    const qint64 announced = route.body.size() + (route.stall ? 100000 : 0);
-    QByteArray answer = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nContent-Type: "
-                        + route.contentType + "\r\nContent-Length: " + QByteArray::number(announced)
-                        + "\r\nConnection: close\r\n\r\n" + route.body;
-    socket->write(answer);
+    const QByteArray body = framedBody(route);
+    if (route.dripMs > 0) {
+        socket->write(head(route));
+        drip(socket, body, route);
+        return;
+    }
+    socket->write(head(route) + body);
     if (!route.stall)
         socket->disconnectFromHost();
+}
+
+QByteArray HttpsServer::head(const Route& route)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nContent-Type: " + route.contentType
+                      + "\r\n";
+    if (!route.location.isEmpty())
+        head += "Location: " + route.location + "\r\n";
+    const qint64 size = route.body.size();
+    switch (route.framing) {
+    case Framing::Length:
+        head += "Content-Length: " + QByteArray::number(size + (route.stall ? 100000 : 0)) + "\r\n";
+        break;
+    case Framing::Short:
+        head += "Content-Length: " + QByteArray::number(size + 100) + "\r\n";
+        break;
+    case Framing::Close:
+        break;
+    case Framing::Chunked:
+        head += "Transfer-Encoding: chunked\r\n";
+        break;
+    }
+    return head + "Connection: close\r\n\r\n";
+}
+
+QByteArray HttpsServer::framedBody(const Route& route)
+{
+    if (route.framing != Framing::Chunked)
+        return route.body;
+    return QByteArray::number(route.body.size(), 16) + "\r\n" + route.body + "\r\n0\r\n\r\n";
+}
+
+void HttpsServer::drip(QSslSocket* socket, const QByteArray& body, const Route& route)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [=] {
+        if (*sent < body.size()) {
+            socket->write(body.mid((*sent)++, 1));
+            return;
+        }
+        timer->stop();
+        if (!route.stall)
+            socket->disconnectFromHost();
+    });
+    timer->start(route.dripMs);
 }

@@ -18,12 +18,23 @@ class HttpsServer : public QTcpServer
 {
     Q_OBJECT
 public:
+    // How the end of a body is told to the client.
+    enum class Framing {
+        Length,  // Content-Length, then the body
+        Short,   // a Content-Length beyond the body, then the connection closes
+        Close,   // no length: the body ends when the connection closes
+        Chunked, // chunked transfer encoding
+    };
+
     struct Route
     {
         QByteArray body;
         QByteArray contentType = "application/xml";
         int status = 200;
         bool stall = false; // send part of the body, then nothing
+        Framing framing = Framing::Length;
+        int dripMs = 0;      // send the body one byte per this many ms
+        QByteArray location{}; // a redirect's target
     };
 
     // Makes a self-signed certificate for 127.0.0.1 in dir with openssl.
@@ -42,6 +53,9 @@ protected:
 
 private:
     void serve(QSslSocket* socket);
+    static QByteArray head(const Route& route);
+    static QByteArray framedBody(const Route& route);
+    static void drip(QSslSocket* socket, const QByteArray& body, const Route& route);
 
     QSslKey m_key;
     QSslCertificate m_certificate;

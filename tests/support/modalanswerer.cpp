@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 
 ModalAnswerer::ModalAnswerer(QMessageBox::StandardButtons buttons)
     : m_buttons(buttons)
@@ -70,6 +71,7 @@ bool ModalAnswerer::pressButton(QMessageBox& box)
         return false;
     m_titles << box.windowTitle();
     m_texts << box.text();
+    m_default = box.standardButton(box.defaultButton());
     QTimer::singleShot(0, pressed, &QAbstractButton::click);
     return true;
 }

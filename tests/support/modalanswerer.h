@@ -23,6 +23,8 @@ public:
     QString title() const { return m_titles.value(m_titles.size() - 1); }
     QString text() const { return m_texts.value(m_texts.size() - 1); }
     QStringList texts() const { return m_texts; }
+    // What Enter would have pressed in the last box answered.
+    QMessageBox::StandardButton defaultButton() const { return m_default; }
     int fileDialogs() const { return m_fileDialogs; }
 
 private:
@@ -36,5 +38,6 @@ private:
     QStringList m_answers;
     QStringList m_titles;
     QStringList m_texts;
+    QMessageBox::StandardButton m_default = QMessageBox::NoButton;
     int m_fileDialogs = 0;
 };

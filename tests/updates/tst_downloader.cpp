@@ -7,9 +7,38 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using Framing = HttpsServer::Framing;
+using Route = HttpsServer::Route;
+
+Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(Framing)
+
 namespace {
 const QByteArray kInfo = "<?xml version=\"1.0\"?><update><VERSION>2.0.1</VERSION>"
                          "<INFO>Faster start</INFO><LINK>https://127.0.0.1/fw.bin</LINK></update>";
+const QString kUnreadable = QStringLiteral("The update information could not be read.");
+const QString kTooLarge = QStringLiteral("The download is larger than expected and was stopped.");
+const QString kTooLong = QStringLiteral("The download took too long and was stopped.");
+const QString kNotHttps = QStringLiteral("The address is not secure (https) and was not used.");
+
+// levels elements, each inside the one before, with a version at the second.
+QByteArray nested(int levels)
+{
+    return "<update><VERSION>9.9.9</VERSION>" + QByteArray("<a>").repeated(levels - 1)
+           + QByteArray("</a>").repeated(levels - 1) + "</update>";
+}
+
+// Small enough that every limit is reached at once on loopback.
+Downloader::Limits testLimits()
+{
+    Downloader::Limits limits;
+    limits.infoBytes = 4096;
+    limits.fileBytes = 8192;
+    limits.infoTimeoutMs = 1500;
+    limits.fileTimeoutMs = 1500;
+    limits.stallTimeoutMs = 500;
+    return limits;
+}
 } // namespace
 
 class TestDownloader : public QObject
@@ -60,6 +89,9 @@ private slots:
                                  << "1.0.10" << "Version info:" << "";
         QTest::newRow("any root, order kept") << QByteArray("<a><LINK>l1</LINK><LINK>l2</LINK><INFO>i</INFO></a>")
                                               << "" << "i" << "l2";
+        QTest::newRow("text of nested elements") << QByteArray("<r><INFO>a<b>b<c>c</c></b></INFO></r>")
+                                                 << "" << "abc" << "";
+        QTest::newRow("32 levels") << nested(32) << "9.9.9" << "Version info:" << "";
     }
 
     void readsInformationDocument()
@@ -75,16 +107,37 @@ private slots:
         QCOMPARE(downloader->state(), Downloader::kIdle);
     }
 
-    void malformedXmlKeepsPreviousResults()
+    // An answer that is no information document fails the check and leaves
+    // nothing of an earlier answer behind.
+    void unreadableInformationFails_data()
     {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("cut short") << QByteArray("<update><VERSION>9.9.9</VERSION>") << "line 1";
+        QTest::newRow("33 levels") << nested(33) << "nested deeper than 32 levels";
+        // Parsed without recursion, it is refused at the 33rd level.
+        QTest::newRow("100 000 levels") << nested(100000) << "nested deeper than 32 levels";
+        QTest::newRow("entity declarations")
+            << QByteArray("<!DOCTYPE r [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                          "<r><VERSION>&b;</VERSION></r>")
+            << "declarations are not taken";
+    }
+
+    void unreadableInformationFails()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logged);
         m_server.setRoute(QStringLiteral("/good"), {kInfo});
-        m_server.setRoute(QStringLiteral("/bad"), {"<update><VERSION>9.9.9</VERSION>"});
+        m_server.setRoute(QStringLiteral("/bad"), {body});
         auto downloader = trustingDownloader();
         fetchInfo(*downloader, QStringLiteral("/good"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Wrong XML content: .*\\[line \\d+ column \\d+\\]$")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Wrong XML content: .*") + QRegularExpression::escape(logged)));
         fetchInfo(*downloader, QStringLiteral("/bad"));
-        QCOMPARE(downloader->version(), QStringLiteral("2.0.1"));
-        QCOMPARE(downloader->downloadLink(), QStringLiteral("https://127.0.0.1/fw.bin"));
+        QCOMPARE(downloader->error(), kUnreadable);
+        QCOMPARE(downloader->info(), kUnreadable);
+        QCOMPARE(downloader->version(), QString());
+        QVERIFY(!downloader->hasDownloadLink());
     }
 
     // Every failure still completes, with the error as info and no link left.
@@ -131,12 +184,22 @@ private slots:
         QCOMPARE(downloader->info(), downloader->error());
     }
 
+    void firmwareFileArrivesWithProgress_data()
+    {
+        QTest::addColumn<Framing>("framing");
+        QTest::newRow("stated length") << Framing::Length;
+        QTest::newRow("chunked") << Framing::Chunked;
+    }
+
     void firmwareFileArrivesWithProgress()
     {
+        QFETCH(Framing, framing);
         const QByteArray image(5000, '\x5a');
         m_server.setRoute(QStringLiteral("/info"),
                           {"<r><LINK>" + m_server.url(QStringLiteral("/fw.bin")).toEncoded() + "</LINK></r>"});
-        m_server.setRoute(QStringLiteral("/fw.bin"), {image, "application/octet-stream"});
+        Route file{image, "application/octet-stream"};
+        file.framing = framing;
+        m_server.setRoute(QStringLiteral("/fw.bin"), file);
         auto downloader = trustingDownloader();
         fetchInfo(*downloader, QStringLiteral("/info"));
         QSignalSpy done(downloader.get(), &Downloader::downloadFileComplete);
@@ -149,39 +212,92 @@ private slots:
         QCOMPARE(progress.last().at(0).toLongLong(), qint64(image.size()));
     }
 
-    void stalledTransferIsAborted()
+    // Whatever the server does, a request ends within its limits with a
+    // reason, completes once, and the next request is served.
+    void everyRequestEnds_data()
     {
-        m_server.setRoute(QStringLiteral("/info"),
-                          {"<r><LINK>" + m_server.url(QStringLiteral("/slow.bin")).toEncoded() + "</LINK></r>"});
-        m_server.setRoute(QStringLiteral("/slow.bin"), {QByteArray(700, 'x'), "application/octet-stream", 200, true});
-        auto downloader = trustingDownloader();
-        downloader->setStallTimeoutMs(500);
-        fetchInfo(*downloader, QStringLiteral("/info"));
-        QString errorAtCompletion;
-        connect(downloader.get(), &Downloader::downloadFileComplete, this,
-                [&] { errorAtCompletion = downloader->error(); });
-        QSignalSpy done(downloader.get(), &Downloader::downloadFileComplete);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("transfer stalled")));
-        downloader->startDownloadFw();
-        QVERIFY(done.wait(20000));
-        QVERIFY(!errorAtCompletion.isEmpty());
-        QCOMPARE(downloader->state(), Downloader::kIdle);
-        QVERIFY(downloader->file().isEmpty());
-        QVERIFY(!downloader->hasDownloadLink());
-        QCOMPARE(downloader->error(), QStringLiteral("The download stalled and was stopped."));
-        QTest::qWait(800); // the watchdog must not fire a second completion
-        QCOMPARE(done.count(), 1);
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("error"); // empty: the network's own text
+        QTest::addColumn<QString>("logged");
+        const QByteArray big(20000, 'x');
+        // Without a stated length, so only time ends them.
+        Route never{"<r>", "application/xml", 200, true, Framing::Close};
+        Route drip{QByteArray(100000, ' '), "application/xml", 200, false, Framing::Close};
+        drip.dripMs = 50; // keeps the stall watchdog quiet
+        Route bigStated{big};
+        Route bigUnstated{big};
+        bigUnstated.framing = Framing::Close;
+        Route toHttp{QByteArray(), "text/html", 302};
+        toHttp.location = m_server.url(QStringLiteral("/x")).toEncoded().replace("https:", "http:");
+        const QString https = QStringLiteral("https");
+        const QString http = QStringLiteral("http");
+        const QString stopped = QStringLiteral("download stopped");
+        const QString refused = QStringLiteral("not https");
+
+        QTest::newRow("information never ends") << false << never << https << kTooLong << stopped;
+        QTest::newRow("information drips") << false << drip << https << kTooLong << stopped;
+        QTest::newRow("information too large, stated") << false << bigStated << https << kTooLarge << stopped;
+        QTest::newRow("information too large, unstated") << false << bigUnstated << https << kTooLarge << stopped;
+        QTest::newRow("information redirected to http") << false << toHttp << https << "" << "";
+        QTest::newRow("information from http") << false << Route{kInfo} << http << kNotHttps << refused;
+
+        Route stall{QByteArray(700, 'x'), "application/octet-stream", 200, true, Framing::Close};
+        Route fileDrip{QByteArray(100000, 'x'), "application/octet-stream", 200, false, Framing::Close};
+        fileDrip.dripMs = 50;
+        Route shortStated{QByteArray(700, 'x'), "application/octet-stream"};
+        shortStated.framing = Framing::Short;
+        Route shortUnstated{QByteArray(700, 'x'), "application/octet-stream"};
+        shortUnstated.framing = Framing::Close;
+        const QString incomplete = QStringLiteral("The firmware file arrived incomplete.");
+        QTest::newRow("file stalls") << true << stall << https << "The download stalled and was stopped." << stopped;
+        QTest::newRow("file drips") << true << fileDrip << https << kTooLong << stopped;
+        QTest::newRow("file too large") << true << Route{big, "application/octet-stream"} << https << kTooLarge << stopped;
+        QTest::newRow("file cut short, length stated") << true << shortStated << https << "" << "";
+        QTest::newRow("file without length") << true << shortUnstated << https << incomplete << "";
+        QTest::newRow("file redirected to http") << true << toHttp << https << "" << "";
+        QTest::newRow("file from http") << true << Route{kInfo} << http << kNotHttps << refused;
     }
 
-    void informationRequestHasNoWatchdog()
+    void everyRequestEnds()
     {
-        m_server.setRoute(QStringLiteral("/slowinfo"), {"<r>", "application/xml", 200, true});
+        QFETCH(bool, file);
+        QFETCH(Route, route);
+        QFETCH(QString, scheme);
+        QFETCH(QString, error);
+        QFETCH(QString, logged);
+        m_server.setRoute(QStringLiteral("/answer"), route);
+        m_server.setRoute(QStringLiteral("/good"), {kInfo});
+        QUrl url = m_server.url(QStringLiteral("/answer"));
+        url.setScheme(scheme);
         auto downloader = trustingDownloader();
-        downloader->setStallTimeoutMs(200);
-        QSignalSpy done(downloader.get(), &Downloader::downloadInfoComplete);
-        downloader->startDownloadInfo(m_server.url(QStringLiteral("/slowinfo")));
-        QVERIFY(!done.wait(1500));
-        QCOMPARE(downloader->state(), Downloader::kBusy);
+        downloader->setLimits(testLimits());
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+
+        QString errorAtCompletion;
+        const auto completed = file ? &Downloader::downloadFileComplete : &Downloader::downloadInfoComplete;
+        connect(downloader.get(), completed, this, [&] { errorAtCompletion = downloader->error(); });
+        QSignalSpy done(downloader.get(), completed);
+        if (file) {
+            downloader->parse("<r><LINK>" + url.toEncoded() + "</LINK></r>");
+            downloader->startDownloadFw();
+        } else {
+            downloader->startDownloadInfo(url);
+        }
+        QVERIFY(done.wait(20000));
+        QVERIFY(!errorAtCompletion.isEmpty());
+        if (!error.isEmpty())
+            QCOMPARE(errorAtCompletion, error);
+        QCOMPARE(downloader->error(), errorAtCompletion);
+        QCOMPARE(downloader->info(), errorAtCompletion);
+        QVERIFY(downloader->file().isEmpty());
+        QVERIFY(!downloader->hasDownloadLink());
+
+        fetchInfo(*downloader, QStringLiteral("/good"));
+        QCOMPARE(downloader->version(), QStringLiteral("2.0.1"));
+        QCOMPARE(done.count(), file ? 1 : 2); // no late second completion
     }
 
     void oneRequestAtATime()

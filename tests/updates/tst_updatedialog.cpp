@@ -29,12 +29,19 @@
 
 using sim::Bus;
 
+Q_DECLARE_METATYPE(HttpsServer::Framing)
+
 namespace {
 constexpr quint32 kMagic500 = 0x20230710;
 constexpr quint32 kMagic600 = 0x20240104;
 constexpr quint32 kMagicLogger = 0xA9BACBDC;
 constexpr int kUploadMs = 60000;
 const QString kConfirmation = QStringLiteral("Write the firmware file");
+const QString kWrongFormat = QStringLiteral("Firmware file has wrong format");
+const QString kNoImage = QStringLiteral("Firmware file holds no image after its header.");
+const QString kTooLarge = QStringLiteral("Firmware file is larger than the unit can hold.");
+const QString kWrongMagicLog = QStringLiteral("firmware image refused: wrong magic for this model");
+constexpr int kLargestImage = 1024 * 1024;
 
 // A 512-byte header with magic in its first four bytes (little-endian),
 // then imageSize bytes of a pattern.
@@ -45,6 +52,14 @@ QByteArray firmwareFile(quint32 magic, int imageSize)
     for (int i = 0; i < imageSize; ++i)
         file[512 + i] = char((i * 7 + 3) & 0xff);
     return file;
+}
+
+// A text file behind a model's magic.
+QByteArray magicAndText(quint32 magic)
+{
+    QByteArray file(4, '\0');
+    qToLittleEndian(magic, file.data());
+    return file + "Release notes\n\nFaster start, fewer bugs.\n";
 }
 
 QByteArray bytesOf(const std::vector<uint8_t>& bytes)
@@ -92,13 +107,15 @@ private:
         QVERIFY(dialog.grab().save(dir + QLatin1Char('/') + name));
     }
 
-    // The server offers body as version 1.3.0; the updater has heard so.
-    bool offerFirmware(Updater& updater, const QByteArray& body)
+    // The server offers file as version 1.3.0, under a link of scheme; the
+    // updater has heard so.
+    bool offerFirmware(Updater& updater, const HttpsServer::Route& file, const QString& scheme = QStringLiteral("https"))
     {
+        QUrl link = m_server.url(QStringLiteral("/fw.bin"));
+        link.setScheme(scheme);
         m_server.setRoute(QStringLiteral("/getfirmware"),
-                          {"<update><VERSION>1.3.0</VERSION><LINK>" + m_server.url(QStringLiteral("/fw.bin")).toEncoded()
-                           + "</LINK></update>"});
-        m_server.setRoute(QStringLiteral("/fw.bin"), {body, "application/octet-stream"});
+                          {"<update><VERSION>1.3.0</VERSION><LINK>" + link.toEncoded() + "</LINK></update>"});
+        m_server.setRoute(QStringLiteral("/fw.bin"), file);
         updater.firmwareDownloader()->addCaCertificates({m_server.certificate()});
         QSignalSpy answered(&updater, &Updater::newFWAvailable);
         updater.on_checkUpdatesFW(m_hid->serialNumber());
@@ -179,25 +196,38 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("model600");
-        QTest::newRow("model 600 file, model 500 attached") << firmwareFile(kMagic600, 100) << false;
-        QTest::newRow("logger file") << firmwareFile(kMagicLogger, 100) << false;
-        QTest::newRow("model 500 file, model 600 attached") << firmwareFile(kMagic500, 100) << true;
-        QTest::newRow("shorter than a header") << firmwareFile(kMagic500, 0).left(300) << false;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("model 600 file, model 500 attached") << firmwareFile(kMagic600, 100) << false << kWrongFormat
+                                                            << kWrongMagicLog;
+        QTest::newRow("logger file") << firmwareFile(kMagicLogger, 100) << false << kWrongFormat << kWrongMagicLog;
+        QTest::newRow("model 500 file, model 600 attached") << firmwareFile(kMagic500, 100) << true << kWrongFormat
+                                                            << kWrongMagicLog;
+        QTest::newRow("shorter than a header") << firmwareFile(kMagic500, 0).left(300) << false << kWrongFormat
+                                               << kWrongMagicLog;
+        QTest::newRow("magic alone") << firmwareFile(kMagic500, 0).left(4) << false << kWrongFormat << kWrongMagicLog;
+        QTest::newRow("magic and a text") << magicAndText(kMagic500) << false << kWrongFormat << kWrongMagicLog;
+        QTest::newRow("header without image") << firmwareFile(kMagic500, 0) << false << kNoImage
+                                              << "firmware image refused: no image after the header";
+        QTest::newRow("larger than the unit holds") << firmwareFile(kMagic500, kLargestImage + 1) << false << kTooLarge
+                                                    << "firmware image refused: larger than the unit holds";
     }
 
     void wrongLocalFileIsRefused()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, model600);
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
         Helpers::powerMode = !model600;
         Helpers::power600Mode = model600;
         ModalAnswerer catcher;
-        QTest::ignoreMessage(QtWarningMsg, "firmware image refused: wrong magic for this model");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
         UpdateDialog dialog(writeFile(file), true);
         dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.text(), QStringLiteral("Firmware file has wrong format"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.text(), text, 10000);
         QCOMPARE(catcher.title(), QStringLiteral("Warning"));
-        QCOMPARE(statusOf(dialog), QStringLiteral("Firmware file has wrong format"));
+        QCOMPARE(statusOf(dialog), text);
         QVERIFY(m_hid->isOpen());
         QVERIFY(Bus::instance().events().empty()); // not even closed
         QVERIFY(!unitSawBootTraffic(*m_unit));
@@ -266,30 +296,54 @@ private slots:
         m_hid->setBootloaderWaitMs(HidDevice::kBootloaderWaitMs);
     }
 
-    // From the update server's answer through the download to the unit.
+    // From the update server's answer through the download to the unit;
+    // whatever cannot be a whole image for it never reaches it.
     void uploadsDownloadedFirmware_data()
     {
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<HttpsServer::Framing>("framing");
+        QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("box");
-        QTest::newRow("model 500 image") << firmwareFile(kMagic500, 150) << "Successfully updated" << kConfirmation;
-        QTest::newRow("model 600 image on a model 500")
-            << firmwareFile(kMagic600, 150) << "Firmware file has wrong format" << "Firmware file has wrong format";
-        QTest::newRow("web page instead of a file") << QByteArray("<!DOCTYPE html><html>moved</html>")
-                                                    << "Update failed: Server does not have firmware file." << "";
+        QTest::addColumn<QString>("logged");
+        const auto length = HttpsServer::Framing::Length;
+        const QString https = QStringLiteral("https");
+        QTest::newRow("model 500 image") << firmwareFile(kMagic500, 150) << length << https << "Successfully updated"
+                                         << kConfirmation << "";
+        QTest::newRow("model 600 image on a model 500") << firmwareFile(kMagic600, 150) << length << https
+                                                        << kWrongFormat << kWrongFormat << kWrongMagicLog;
+        QTest::newRow("web page instead of a file") << QByteArray("<!DOCTYPE html><html>moved</html>") << length << https
+                                                    << "Update failed: Server does not have firmware file." << "" << "";
+        QTest::newRow("magic alone") << firmwareFile(kMagic500, 0).left(4) << length << https << kWrongFormat
+                                     << kWrongFormat << kWrongMagicLog;
+        QTest::newRow("header without image") << firmwareFile(kMagic500, 0) << length << https << kNoImage << kNoImage
+                                              << "firmware image refused: no image after the header";
+        QTest::newRow("magic and a text") << magicAndText(kMagic500) << length << https << kWrongFormat << kWrongFormat
+                                          << kWrongMagicLog;
+        QTest::newRow("cut short without length")
+            << firmwareFile(kMagic500, 150) << HttpsServer::Framing::Close << https
+            << "Update failed: The firmware file arrived incomplete." << "" << "";
+        QTest::newRow("http link") << firmwareFile(kMagic500, 150) << length << "http"
+                                   << "Update failed: The address is not secure (https) and was not used." << ""
+                                   << "refused an address that is not https";
     }
 
     void uploadsDownloadedFirmware()
     {
         QFETCH(QByteArray, body);
+        QFETCH(HttpsServer::Framing, framing);
+        QFETCH(QString, scheme);
         QFETCH(QString, status);
         QFETCH(QString, box);
+        QFETCH(QString, logged);
         Updater updater;
-        QVERIFY(offerFirmware(updater, body));
+        HttpsServer::Route file{body, "application/octet-stream"};
+        file.framing = framing;
+        QVERIFY(offerFirmware(updater, file, scheme));
 
         ModalAnswerer catcher(QMessageBox::Yes | QMessageBox::Ok);
-        if (box.startsWith(QLatin1String("Firmware file has wrong format")))
-            QTest::ignoreMessage(QtWarningMsg, "firmware image refused: wrong magic for this model");
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
         UpdateDialog dialog(updater.firmwareDownloader(), true);
         QCOMPARE(statusOf(dialog), QStringLiteral("Downloading, please wait..."));
         dialog.show();
@@ -324,7 +378,7 @@ private slots:
         const QByteArray file = firmwareFile(kMagic500, 100);
         Updater updater;
         if (download)
-            QVERIFY(offerFirmware(updater, file));
+            QVERIFY(offerFirmware(updater, {file, "application/octet-stream"}));
         ModalAnswerer no({QStringLiteral("No")});
         std::unique_ptr<UpdateDialog> dialog;
         if (download)

@@ -164,8 +164,8 @@ private slots:
     }
 
     // A failed request answers "nothing new", overwrites the version and
-    // leaves the next check due.
-    void failedCheckStaysDue()
+    // waits its day like any other check.
+    void failedCheckWaitsItsDay()
     {
         m_server.setRoute(QStringLiteral("/getsoftware"), {"<html>down</html>", "text/html", 500});
         Settings().remove(QStringLiteral("Update/software"));
@@ -176,7 +176,62 @@ private slots:
         QVERIFY(answered.wait(20000));
         QCOMPARE(answered.first().first().toBool(), false);
         QCOMPARE(stored(QStringLiteral("sw-version")).toString(), QString());
-        QVERIFY(checker->needCheckForUpdate(QString()));
+        QVERIFY(!checker->needCheckForUpdate(QString()));
+    }
+
+    // Answers that froze or crashed the application: each check ends as
+    // failed, and the next check is answered.
+    void brokenAnswersEndTheCheck_data()
+    {
+        QTest::addColumn<bool>("firmware");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<QString>("logged");
+        const QByteArray deep = "<update>" + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)
+                                + "<VERSION>9.9.9</VERSION></update>";
+        const QByteArray huge = QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000);
+        QTest::newRow("software, 100 000 levels") << false << deep << false << "nested deeper than 32 levels";
+        QTest::newRow("software, 200 000 levels") << false << huge << false << "larger than expected";
+        QTest::newRow("software, never ends") << false << QByteArray("<update>") << true << "took too long";
+        QTest::newRow("firmware at connection, 100 000 levels") << true << deep << false << "nested deeper than 32 levels";
+    }
+
+    void brokenAnswersEndTheCheck()
+    {
+        QFETCH(bool, firmware);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, stall);
+        QFETCH(QString, logged);
+        attach(Model::Power500, "500212345678");
+        const QString path = firmware ? QStringLiteral("/getfirmware") : QStringLiteral("/getsoftware");
+        m_server.setRoute(path, {body, "application/xml", 200, stall});
+        auto checker = updater();
+        Downloader* downloader = firmware ? checker->firmwareDownloader() : checker->softwareDownloader();
+        Downloader::Limits limits;
+        limits.infoTimeoutMs = 1500;
+        downloader->setLimits(limits);
+        const auto signal = firmware ? &Updater::newFWAvailable : &Updater::newSWAvailable;
+        const auto check = [&] {
+            if (firmware)
+                checker->on_deviceConnected(QStringLiteral("500212345678"));
+            else
+                checker->on_checkUpdatesSW();
+        };
+        QSignalSpy answered(checker.get(), signal);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+        Settings().remove(firmware ? QStringLiteral("Update/firmware_500212345678") : QStringLiteral("Update/software"));
+        check();
+        QVERIFY(answered.wait(20000));
+        QCOMPARE(answered.last().first().toBool(), false);
+        QVERIFY(!downloader->error().isEmpty());
+        QCOMPARE(stored(firmware ? QStringLiteral("fw-version") : QStringLiteral("sw-version")).toString(), QString());
+        QVERIFY(!checker->needCheckForUpdate(firmware ? QStringLiteral("500212345678") : QString()));
+
+        m_server.setRoute(path, {versionDocument("2.0.0")});
+        Settings().remove(firmware ? QStringLiteral("Update/firmware_500212345678") : QStringLiteral("Update/software"));
+        check();
+        QVERIFY(answered.wait(20000));
+        QCOMPARE(answered.last().first().toBool(), true);
     }
 
     // The start-up check runs once; within the day a new start asks nothing.
