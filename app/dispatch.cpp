@@ -234,6 +234,10 @@ void MainWindow::on_packetPowerReceived(PowerPacket& packet)
     }
     switch (descriptor) {
     case Descriptors::kPowerLogEnded:
+        // After a stop the run is finished already; one still going was
+        // ended by the unit, and the user learns why it stopped.
+        if (Helpers::isMeasuring && m_runningTab)
+            showStatusError(tr("The unit ended the recording; everything it sent is kept."));
         m_powerPanel->logFinished();
         on_stopPowerMeasurement(QString());
         break;
@@ -268,19 +272,39 @@ void MainWindow::routeTextAnswer(const PowerPacket& packet)
     // Answers end with a carriage return; one without it is no answer we know.
     const QByteArray bytes(reinterpret_cast<const char*>(packet.data()) + 2, Packet::kSize - 2);
     const int end = bytes.indexOf(kCarriageReturn);
-    if (end < 0) {
-        m_powerPanel->logFailed(QString::fromLatin1(bytes.left(bytes.indexOf('\0'))).trimmed());
-        return;
-    }
-    const QString text = QString::fromLatin1(bytes.left(end)).trimmed();
-    if (OptionsDialog::m_waitForVtune && text.contains(QLatin1String("OK"))) {
+    const QString text = QString::fromLatin1(bytes.left(end < 0 ? bytes.indexOf('\0') : end)).trimmed();
+    if (end >= 0 && OptionsDialog::m_waitForVtune && text.contains(QLatin1String("OK"))) {
         sendPowerRequest(PowerPacket::settingsRequest());
         return;
     }
-    if (text == QLatin1String("ON") || text == QLatin1String("OFF")) {
+    if (end >= 0 && (text == QLatin1String("ON") || text == QLatin1String("OFF"))) {
         m_powerPanel->responsePowerStatus(text == QLatin1String("ON"));
         sendPowerRequest(PowerPacket::settingsRequest());
         return;
     }
+    // A run that has samples was not refused: any other text now is out of
+    // place (a busy unit, a garbled report) and must not cost the run its data.
+    if (Helpers::isMeasuring && m_runningTab && m_runningTab->hasSamples())
+        ignoreDuringRun(text);
+    else
+        refuseRun(text);
+}
+
+void MainWindow::ignoreDuringRun(const QString& text)
+{
+    ++m_ignoredReports;
+    qInfo().noquote() << "MainWindow: ignored during a run:" << text;
+    showStatusMessage(tr("The unit sent \"%1\" during the recording; it was ignored and the recording goes on.")
+                          .arg(text.left(40)));
+}
+
+// The unit answered the start with a text: no run, nothing recorded.
+void MainWindow::refuseRun(const QString& text)
+{
     m_powerPanel->logFailed(text);
+    if (GLWidget* widget = m_runningTab) {
+        m_runningTab = nullptr;
+        m_sleepInhibitor.release();
+        widget->abandonRun();
+    }
 }

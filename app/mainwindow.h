@@ -170,6 +170,8 @@ private:
     void showNoticeOncePerDay(const char* key, const QString& text);
     void showStatus(const QString& text, int timeoutMs, const char* lightColor, const char* darkColor);
     void routeTextAnswer(const PowerPacket& packet);
+    void ignoreDuringRun(const QString& text);
+    void refuseRun(const QString& text);
     void sendPowerRequest(const PowerPacket& request);
     static QString storedSerial();
     void connectOptionsDialog(OptionsDialogBase* dialog);
@@ -180,7 +182,7 @@ private:
     void resetChannelAxes(int count);
     void centreTimeWindow(double t);
     void showReadout(double time, const QList<double>& values);
-    void showLostSamples(quint64 lost);
+    void showLostSamples(quint64 lost, quint64 glitches);
     QString newTabName() const;
     void stopAtTimeLimit();
     bool hasUnsavedTabs() const;
@@ -221,6 +223,7 @@ private:
     SleepInhibitor m_sleepInhibitor; // held while a run records
     QLabel* m_lostLabel = nullptr;
     quint64 m_lostLogged = 0;
+    quint64 m_ignoredReports = 0; // texts out of place during the run
     QElapsedTimer m_sinceSpaceCheck;
     qint64 m_minimumFreeSpace = 0;
     bool m_newTabDue = true;

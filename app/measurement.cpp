@@ -171,7 +171,8 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     m_sleepInhibitor.acquire(tr("Recording a run of the power unit"));
     m_sinceSpaceCheck.invalidate(); // again at the first flush, then every few seconds
     m_lostLogged = 0;
-    showLostSamples(0);
+    m_ignoredReports = 0;
+    showLostSamples(0, 0);
     Helpers::isMeasuring = true;
     OverCurrent::instance()->hideOverCurrent();
     if (m_timeLimit != -1)
@@ -198,8 +199,11 @@ void MainWindow::addPacket(const MeasurePower& packet)
     QMutexLocker lock(&widget->mutex());
     if (widget->data().isEmpty() || run.rate <= 0)
         return;
-    const quint64 first = sampleIndex(packet.recordIndex(), packet.setCount(), 1000.0 / run.rate);
+    // Only the sets that fit in the report count: a garbled set count must
+    // not move the time line.
     const QMap<int, QList<double>> values = packet.decode(run.channels, run.fahrenheit);
+    const int sets = values.isEmpty() ? 0 : int(values.first().size());
+    const quint64 first = sampleIndex(packet.recordIndex(), sets, 1000.0 / run.rate);
     const double next = widget->addSamples(first, values);
     if (first > 0 && widget->lostSamples() > m_lostLogged) {
         qWarning() << "MainWindow::addPacket" << widget->lostSamples() - m_lostLogged << "samples lost before"
@@ -295,16 +299,22 @@ void MainWindow::replotNow()
         m_readoutDue = false;
         m_powerPanel->fillInstant(m_readoutTime, m_runningTab->run().channels, m_readoutValues, m_readoutLabel,
                                   m_darkColor, m_runningTab);
-        showLostSamples(m_runningTab->lostSamples());
+        showLostSamples(m_runningTab->lostSamples(), m_runningTab->counterGlitches());
     }
     widget->plotter()->replot();
 }
 
-void MainWindow::showLostSamples(quint64 lost)
+void MainWindow::showLostSamples(quint64 lost, quint64 glitches)
 {
-    m_lostLabel->setVisible(lost > 0);
+    QStringList texts;
     if (lost > 0)
-        m_lostLabel->setText(tr("%1 samples lost").arg(lost));
+        texts << tr("%1 samples lost").arg(lost);
+    if (glitches > 0)
+        texts << tr("%1 corrupt sample counters (their samples kept)").arg(glitches);
+    if (m_ignoredReports > 0)
+        texts << tr("%1 unexpected answers ignored").arg(m_ignoredReports);
+    m_lostLabel->setVisible(!texts.isEmpty());
+    m_lostLabel->setText(texts.join(QStringLiteral(", ")));
 }
 
 void MainWindow::reRangeX()

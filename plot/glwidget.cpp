@@ -354,6 +354,7 @@ bool GLWidget::startRun(const RunParameters& run, const QString& swapPath)
 {
     m_run = run;
     m_counter = SampleCounter();
+    m_counter.setLargestGap(quint64(std::max(run.rate, 1))); // a second of samples
     m_running = true;
     m_saved = false;
     m_writtenUntil = kNothingWritten;
@@ -372,6 +373,12 @@ bool GLWidget::startRun(const RunParameters& run, const QString& swapPath)
                           static_cast<short>(run.period()), run.fahrenheit);
     addTitle();
     return true;
+}
+
+void GLWidget::abandonRun()
+{
+    m_running = false;
+    m_sinceFlush.invalidate();
 }
 
 quint64 GLWidget::sampleIndex(quint64 counter, int count)

@@ -74,6 +74,13 @@ public:
     // Run index of a packet's first sample from the unit's 24-bit counter.
     quint64 sampleIndex(quint64 counter, int count);
     quint64 lostSamples() const { return m_counter.lost(); }
+    // Packets whose sample counter was corrupt; their samples are kept.
+    quint64 counterGlitches() const { return m_counter.glitches(); }
+    // Whether the run has had a sample yet: a text before the first one
+    // answers its start, one after it is out of place.
+    bool hasSamples() const { return !isEmpty(); }
+    // A run the unit refused: nothing was recorded, nothing to finish.
+    void abandonRun();
     // Inserts a packet's samples, keyed by series, the first at run index
     // first; returns the time just after the last one.
     double addSamples(quint64 first, const QMap<int, QList<double>>& values);

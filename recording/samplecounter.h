@@ -14,6 +14,11 @@ public:
     quint64 index(quint64 counter, int count);
     // Samples skipped by the counter since the run began.
     quint64 lost() const { return m_lost; }
+    // A counter further ahead than this many samples is a corrupt one, not
+    // samples lost: its packet continues the time line. 0: no limit.
+    void setLargestGap(quint64 samples) { m_largestGap = samples; }
+    // Packets whose counter was taken for corrupt.
+    quint64 glitches() const { return m_glitches; }
 
 private:
     quint64 m_base = 0;
@@ -21,4 +26,8 @@ private:
     quint64 m_next = 0; // index the next packet should start at
     bool m_started = false;
     quint64 m_lost = 0;
+    quint64 m_largestGap = 0;
+    quint64 m_glitches = 0;
+    bool m_suspect = false;   // the last packet's counter was taken for corrupt
+    quint64 m_suspectEnd = 0; // where that counter says the next packet starts
 };

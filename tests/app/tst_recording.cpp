@@ -266,15 +266,16 @@ private slots:
         inject(sampleRecord(0, 5, 0));
         QCOMPARE(timesOf(0), (QList<double>{0.0, 0.1, 0.2, 0.3, 0.4}));
 
-        // The unit restarts its counter: the time line goes on without a jump.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MainWindow::addPacket 495 samples lost")));
-        inject(sampleRecord(500, 10, 0));
+        // Three samples never came; then the unit restarts its counter: the
+        // time line goes on without a jump.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MainWindow::addPacket 3 samples lost")));
+        inject(sampleRecord(8, 10, 0));
         inject(sampleRecord(0, 10, 0));
         const QList<double> times = timesOf(0);
         QCOMPARE(times.size(), 25);
-        QCOMPARE(times.at(5), 50.0);
-        QCOMPARE(times.at(15), 51.0); // index 510
-        QCOMPARE(times.last(), 51.9);
+        QCOMPARE(times.at(5), 0.8);
+        QCOMPARE(times.at(15), 1.8); // index 18
+        QCOMPARE(times.last(), 2.7);
     }
 
     void counterWrapContinuesTheTimeLine()
@@ -309,6 +310,66 @@ private slots:
         m_window->on_stopButton();
         startRun(10);
         QVERIFY(lost->isHidden());
+    }
+
+    void outOfPlaceReportsLoseNoSample_data()
+    {
+        QTest::addColumn<QByteArray>("report");
+        QTest::addColumn<bool>("replacesARecord"); // the report is the record at 2 s with a corrupt counter
+        QTest::addColumn<QString>("shown");
+        QByteArray busy(64, '\0');
+        busy.replace(0, 7, QByteArray("\x07\x40" "BUSY\r", 7));
+        QByteArray garbled(64, '\x5a');
+        garbled[0] = 0x07;
+        garbled[1] = 0x40;
+        QTest::newRow("a text") << busy << false << "1 unexpected answers ignored";
+        QTest::newRow("a garbled report") << garbled << false << "1 unexpected answers ignored";
+        QTest::newRow("a counter hours ahead") << sampleRecord(9000000, 5, 2000) << true
+                                               << "1 corrupt sample counters (their samples kept)";
+    }
+
+    // At 1000 Hz, one report that does not belong to the run two seconds in:
+    // the run goes on and its file holds every sample, in order.
+    void outOfPlaceReportsLoseNoSample()
+    {
+        QFETCH(QByteArray, report);
+        QFETCH(bool, replacesARecord);
+        QFETCH(QString, shown);
+        m_window->on_comboboxTimeAcivated(0); // the shortest limit, 100 s, must not strike
+        startRun(1000);
+        playSamples(1000, 2);
+        inject(report);
+        QVERIFY(Helpers::isMeasuring);
+        const int resume = replacesARecord ? 2005 : 2000;
+        for (int n = resume; n < 4000; n += 5)
+            inject(sampleRecord(n, 5, n));
+        m_window->replotNow();
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("lostSamplesLabel"))->text(), shown);
+        GLWidget* widget = m_window->runningTab();
+        QVERIFY(widget);
+        m_window->on_stopButton();
+
+        QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 4000 * 4 * 8));
+        QCOMPARE(widget->swapFile()->endTime(), 3.999);
+        QCOMPARE(widget->lostSamples(), quint64(0));
+    }
+
+    // The unit ending its log on its own finishes the run in its tab with
+    // everything it sent, and says so.
+    void unitEndingTheLogKeepsEverySample()
+    {
+        startRun(100);
+        playSamples(100, 3);
+        GLWidget* widget = m_window->runningTab();
+        QByteArray ended(64, '\0');
+        ended[0] = 0x07;
+        ended[1] = 0x40;
+        ended[2] = 0x08;
+        inject(ended);
+        QVERIFY(!Helpers::isMeasuring);
+        QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 300 * 4 * 8));
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("The unit ended the recording; everything it sent is kept."));
     }
 
     // Showing another tab stops the run; what was recorded lands in the

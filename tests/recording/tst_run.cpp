@@ -68,20 +68,31 @@ private slots:
         QTest::addColumn<Packets>("packets");
         QTest::addColumn<QList<quint64>>("indexes");
         QTest::addColumn<quint64>("lost");
-        QTest::newRow("steady") << Packets{{0, 5}, {5, 5}, {10, 5}} << QList<quint64>{0, 5, 10} << quint64(0);
+        QTest::addColumn<quint64>("largestGap");
+        QTest::addColumn<quint64>("glitches");
+        QTest::newRow("steady") << Packets{{0, 5}, {5, 5}, {10, 5}} << QList<quint64>{0, 5, 10} << quint64(0) << quint64(0) << quint64(0);
         QTest::newRow("a gap") << Packets{{0, 5}, {5, 5}, {30, 5}, {35, 5}} << QList<quint64>{0, 5, 30, 35}
-                               << quint64(20);
-        QTest::newRow("first packet late") << Packets{{100, 5}, {105, 5}} << QList<quint64>{100, 105} << quint64(0);
+                               << quint64(20) << quint64(0) << quint64(0);
+        QTest::newRow("first packet late") << Packets{{100, 5}, {105, 5}} << QList<quint64>{100, 105} << quint64(0) << quint64(0) << quint64(0);
         QTest::newRow("restart") << Packets{{500, 10}, {0, 10}, {10, 10}} << QList<quint64>{500, 510, 520}
-                                 << quint64(0);
+                                 << quint64(0) << quint64(0) << quint64(0);
         QTest::newRow("24-bit wrap") << Packets{{0xFFFFFB, 5}, {0, 5}} << QList<quint64>{0xFFFFFB, 0x1000000}
-                                     << quint64(0);
+                                     << quint64(0) << quint64(0) << quint64(0);
         // Past the end of the counter but not at 0: the count starts again
         // where the last packet ended, and the first 7 never came.
         QTest::newRow("gap after the wrap") << Packets{{0xFFFFFB, 5}, {7, 5}}
-                                            << QList<quint64>{0xFFFFFB, 0xFFFFFB + 5 + 7} << quint64(7);
+                                            << QList<quint64>{0xFFFFFB, 0xFFFFFB + 5 + 7} << quint64(7) << quint64(0) << quint64(0);
         QTest::newRow("repeated packet") << Packets{{0, 5}, {5, 5}, {5, 5}, {10, 5}}
-                                         << QList<quint64>{0, 5, 5, 10} << quint64(0);
+                                         << QList<quint64>{0, 5, 5, 10} << quint64(0) << quint64(0) << quint64(0);
+        // With a limit of 100 samples: a counter hours ahead is corrupt and
+        // its packet continues the time line; one the next packet confirms
+        // is a real gap.
+        QTest::newRow("corrupt counter") << Packets{{0, 5}, {5, 5}, {9000000, 5}, {15, 5}}
+                                         << QList<quint64>{0, 5, 10, 15} << quint64(0) << quint64(100) << quint64(1);
+        QTest::newRow("long stall") << Packets{{0, 5}, {5, 5}, {5000, 5}, {5005, 5}}
+                                    << QList<quint64>{0, 5, 10, 5005} << quint64(4990) << quint64(100) << quint64(0);
+        QTest::newRow("gap within the limit") << Packets{{0, 5}, {60, 5}} << QList<quint64>{0, 60} << quint64(55)
+                                              << quint64(100) << quint64(0);
     }
 
     void counter()
@@ -89,12 +100,16 @@ private slots:
         QFETCH(Packets, packets);
         QFETCH(QList<quint64>, indexes);
         QFETCH(quint64, lost);
+        QFETCH(quint64, largestGap);
+        QFETCH(quint64, glitches);
         SampleCounter counter;
+        counter.setLargestGap(largestGap);
         QList<quint64> got;
         for (const auto& packet : packets)
             got << counter.index(packet.first, packet.second);
         QCOMPARE(got, indexes);
         QCOMPARE(counter.lost(), lost);
+        QCOMPARE(counter.glitches(), glitches);
     }
 };
 
