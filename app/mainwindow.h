@@ -134,6 +134,7 @@ public:
     void saveAll();
     void on_actionLoad();
     bool loadFile(const QString& path);
+    void warnOfBadRecords(const QString& path);
     // Offers the recordings an earlier run of the program left unsaved.
     void offerRecovery();
     void openUnsaved(const QString& path);

@@ -13,6 +13,7 @@
 #include "recording/swapfile.h"
 #include "recording/movewithprogress.h"
 #include "recording/recoverydialog.h"
+#include "recording/waitindicator.h"
 #include "widgets/widgethelpers.h"
 
 #include <QDir>
@@ -127,6 +128,8 @@ bool MainWindow::loadFile(const QString& path)
     widget->setCursor(Qt::ArrowCursor);
 
     const int index = ui->tabWidget->indexOf(widget);
+    if (ok)
+        warnOfBadRecords(path);
     if (ok) {
         ui->tabWidget->setTabText(index, QFileInfo(path).baseName());
         m_newTabDue = false;
@@ -143,6 +146,31 @@ bool MainWindow::loadFile(const QString& path)
     if (PowerPlot* plot = widget->plotter())
         plot->timeAxis()->setTwoRowLabels(true);
     return ok;
+}
+
+// A file from another program or a damaged disk opens, but the user learns
+// which parts of it cannot be trusted.
+void MainWindow::warnOfBadRecords(const QString& path)
+{
+    SwapFile::Audit audit;
+    {
+        WaitIndicator wait;
+        audit = SwapFile::audit(path);
+    }
+    if (audit.isClean())
+        return;
+    QStringList faults;
+    if (!audit.readable)
+        faults << tr("not all of it could be read");
+    if (audit.badTimes > 0)
+        faults << tr("%1 of its %2 records have times that are not finite or do not rise")
+                      .arg(audit.badTimes)
+                      .arg(audit.records);
+    if (audit.badValues > 0)
+        faults << tr("%1 values are not finite numbers").arg(audit.badValues);
+    QMessageBox::warning(this, tr("Open file"),
+                         tr("%1 is open, but %2. Those parts may be drawn in the wrong place or not at all.")
+                             .arg(QFileInfo(path).fileName(), faults.join(tr(", and "))));
 }
 
 void MainWindow::offerRecovery()

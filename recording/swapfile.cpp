@@ -328,6 +328,48 @@ SwapFileHeader SwapFile::readHeader(const QString& path)
     return isTrusted(header) ? header : unreadable;
 }
 
+SwapFile::Audit SwapFile::audit(const QString& path)
+{
+    // Longer than any run could be: ten years.
+    constexpr double kLongestRun = 10 * 365.25 * 24 * 3600;
+    constexpr qint64 kChunkRecords = 1 << 20;
+    Audit audit;
+    SwapFile file;
+    if (!file.inspect(path)) {
+        audit.readable = false;
+        return audit;
+    }
+    if (!file.m_file.open(QIODevice::ReadOnly)) {
+        audit.readable = false;
+        return audit;
+    }
+    const qint64 rec = file.recordBytes();
+    const qint64 values = file.m_header.channelCount;
+    audit.records = file.recordCount();
+    double previous = -std::numeric_limits<double>::infinity();
+    for (qint64 start = 0; start < audit.records; start += kChunkRecords) {
+        const qint64 count = std::min(kChunkRecords, audit.records - start);
+        const uchar* data = file.mapRegion(kBlockSize + start * rec, count * rec);
+        if (!data) {
+            audit.readable = false;
+            break;
+        }
+        for (qint64 i = 0; i < count; ++i) {
+            const uchar* record = data + i * rec;
+            const double time = doubleAt(record);
+            if (!std::isfinite(time) || time < 0 || time > kLongestRun || time <= previous)
+                ++audit.badTimes;
+            else
+                previous = time;
+            for (qint64 k = 1; k <= values; ++k)
+                audit.badValues += std::isfinite(doubleAt(record + k * qint64(sizeof(double)))) ? 0 : 1;
+        }
+        file.m_file.unmap(const_cast<uchar*>(data));
+    }
+    file.close();
+    return audit;
+}
+
 bool SwapFile::inspect(const QString& path)
 {
     m_terminate = false;

@@ -65,6 +65,19 @@ public:
     // SwapFileHeader::kUnreadable when the file cannot be read or trusted.
     static SwapFileHeader readHeader(const QString& path);
 
+    // What a whole pass over a file's records finds wrong in them.
+    struct Audit
+    {
+        qint64 records = 0;
+        qint64 badTimes = 0;  // not finite, beyond any run, or not above the one before
+        qint64 badValues = 0; // not finite
+        bool readable = true;
+        bool isClean() const { return readable && badTimes == 0 && badValues == 0; }
+    };
+    // Reads every record of the file at path once; files are written by
+    // other programs and machines too, and nothing in them is taken on trust.
+    static Audit audit(const QString& path);
+
     // Reads the header and end time of the file at path and closes it again;
     // the end time is 0 when it holds no whole record.
     bool inspect(const QString& path);

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <limits>
 
 using sim::Bus;
 
@@ -725,6 +726,94 @@ private slots:
         QCOMPARE(span.lower, 0.0);
         QVERIFY(span.upper >= 9.9 && span.upper <= 10.0);
         QCOMPARE(widget->data().at(2)->constBegin()->value, 230.0);
+    }
+
+    void badRecordsOpenWithAWarning_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<int>("field"); // 0 the time, 1.. a value
+        QTest::addColumn<double>("written");
+        QTest::addColumn<QString>("warning");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const QString times = "model500.ampora is open, but 1 of its 30 records have times that are not finite or "
+                              "do not rise. Those parts may be drawn in the wrong place or not at all.";
+        QTest::newRow("clean") << 0 << 0 << 0.0 << QString();
+        QTest::newRow("NaN time") << 12 << 0 << nan << times;
+        QTest::newRow("time going back") << 12 << 0 << 0.5 << times;
+        QTest::newRow("huge time") << 29 << 0 << 1e300 << times;
+        QTest::newRow("infinite value") << 3 << 2 << -inf
+                                        << "model500.ampora is open, but 1 values are not finite numbers. Those "
+                                           "parts may be drawn in the wrong place or not at all.";
+    }
+
+    void badRecordsOpenWithAWarning()
+    {
+        QFETCH(int, record);
+        QFETCH(int, field);
+        QFETCH(double, written);
+        QFETCH(QString, warning);
+        startRun(10);
+        playSamples(10, 3);
+        m_window->on_stopButton();
+        const QString target = m_dir.filePath(QStringLiteral("model500.ampora"));
+        QFile::remove(target);
+        DialogAnswers save({target});
+        QVERIFY(m_window->save(0));
+        if (!warning.isEmpty()) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(512 + record * 32 + field * 8));
+            QVERIFY(file.write(reinterpret_cast<const char*>(&written), sizeof written) == sizeof written);
+        }
+        DialogAnswers answers({QStringLiteral("OK")});
+        QVERIFY(m_window->loadFile(target));
+        QTest::qWait(100);
+        QCOMPARE(answers.questions, warning.isEmpty() ? QStringList() : QStringList{warning});
+    }
+
+    void otherModelsFileKeepsTheUnitsMode_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a model-600 recording") << 20 << true;
+        QTest::newRow("a model-600 file that is refused") << 0 << false;
+    }
+
+    // With a 500 attached, opening a 600's file, even one that is refused,
+    // leaves the window in the 500's mode with the user's choices.
+    void otherModelsFileKeepsTheUnitsMode()
+    {
+        QFETCH(int, records);
+        QFETCH(bool, opens);
+        SwapFileHeader header;
+        header.deviceKind = SwapFileHeader::kPower600;
+        header.channelCount = 2;
+        header.channelMask32 = 0x3000; // USB4 voltage and current
+        header.channelList32[0] = 12;
+        header.channelList32[1] = 13;
+        header.period = 1000; // 10 Hz
+        QByteArray bytes = header.toBytes().leftJustified(512, '\0');
+        for (int i = 0; i < records; ++i) {
+            const double record[3] = {i / 10.0, 5.0, 0.5};
+            bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+        }
+        const QString path = m_dir.filePath(QStringLiteral("model600.ampora"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        auto* table = panel()->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        table->item(2, 0)->setCheckState(Qt::Checked);
+
+        QCOMPARE(m_window->loadFile(path), opens);
+        QVERIFY(Helpers::powerMode && !Helpers::power600Mode);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral(" Kelvane Power 500 connected"));
+        QCOMPARE(table->rowCount(), 8);
+        QCOMPARE(table->item(2, 0)->checkState(), Qt::Checked);
+        if (!opens)
+            return;
+        QCOMPARE(m_window->currentWidget()->data().size(), 2);
+        QCOMPARE(m_window->currentWidget()->plotter()->graph(0)->name(), QStringLiteral("#12: USB4 Voltage"));
     }
 
     // A recording of the other model opens in its own tab, drawn with its own

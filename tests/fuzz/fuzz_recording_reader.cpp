@@ -43,6 +43,10 @@ void readWindows(SwapFile& swap)
 void readAsRecording(const QString& path)
 {
     SwapFile::readHeader(path);
+    SwapFile::audit(path);
+    SwapFile recovered;
+    if (recovered.inspect(path))
+        recovered.cutToWholeRecords();
 
     SwapFile loaded;
     Records first(kValues);
