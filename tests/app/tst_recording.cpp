@@ -736,14 +736,14 @@ private slots:
         QTest::addColumn<QString>("warning");
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        const QString times = "model500.ampora is open, but 1 of its 30 records have times that are not finite or "
+        const QString times = "audited.ampora is open, but 1 of its 30 records have times that are not finite or "
                               "do not rise. Those parts may be drawn in the wrong place or not at all.";
         QTest::newRow("clean") << 0 << 0 << 0.0 << QString();
         QTest::newRow("NaN time") << 12 << 0 << nan << times;
         QTest::newRow("time going back") << 12 << 0 << 0.5 << times;
         QTest::newRow("huge time") << 29 << 0 << 1e300 << times;
         QTest::newRow("infinite value") << 3 << 2 << -inf
-                                        << "model500.ampora is open, but 1 values are not finite numbers. Those "
+                                        << "audited.ampora is open, but 1 values are not finite numbers. Those "
                                            "parts may be drawn in the wrong place or not at all.";
     }
 
@@ -756,7 +756,7 @@ private slots:
         startRun(10);
         playSamples(10, 3);
         m_window->on_stopButton();
-        const QString target = m_dir.filePath(QStringLiteral("model500.ampora"));
+        const QString target = m_dir.filePath(QStringLiteral("audited.ampora"));
         QFile::remove(target);
         DialogAnswers save({target});
         QVERIFY(m_window->save(0));
