@@ -32,6 +32,9 @@
 //   dockarea                      the control dock's area (1 left, 2 right)
 //   dock <left|right>             moves the control dock
 //   close                         closes the main window as the user would
+//   gap [reset]                   the longest time in ms the main thread left its event loop
+//                                 unserved since the probe started or the last reset; reset
+//                                 starts a new measure and answers 0
 //
 // While a dialog of the window is open, object names are looked up in it first.
 //   value <object> [number]       a spin box's value, set first when a number is given
@@ -56,6 +59,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -70,7 +74,39 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
+
+// A blocked main thread shows as a late tick of a short timer.
+class GapMeter : public QObject
+{
+public:
+    explicit GapMeter(QObject* parent)
+        : QObject(parent)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+        m_timer.start(kTickMs);
+        m_clock.start();
+    }
+
+    void reset()
+    {
+        m_longest = 0;
+        m_clock.restart();
+    }
+    // The interval running now counts too: the question may come late.
+    qint64 longest() const { return std::max(m_longest, m_clock.elapsed()); }
+
+private:
+    static constexpr int kTickMs = 10;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+GapMeter* gapMeter = nullptr;
 
 QMainWindow* mainWindow()
 {
@@ -442,6 +478,11 @@ QString answer(const QString& command, const QStringList& args)
                               dock);
         return QString::number(int(window->dockWidgetArea(dock)));
     }
+    if (command == QLatin1String("gap") && gapMeter) {
+        if (args.value(0) == QLatin1String("reset"))
+            gapMeter->reset();
+        return QString::number(gapMeter->longest());
+    }
     if (command == QLatin1String("close") && window) {
         QTimer::singleShot(0, window, &QWidget::close);
         return QStringLiteral("ok");
@@ -460,6 +501,7 @@ public:
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, &Probe::poll);
         timer->start(50);
+        gapMeter = new GapMeter(this);
     }
 
 private:

@@ -67,6 +67,7 @@ void HttpsServer::serve(QSslSocket* socket)
     m_pending.remove(socket);
     const QString target = line.size() > 1 ? QString::fromLatin1(line[1]) : QString();
     m_requests << target;
+    emit requested(target);
     const Route route = m_routes.value(QUrl(target).path(), Route{"<html>not found</html>", "text/html", 404});
     const QByteArray body = framedBody(route);
     if (route.dripMs > 0) {

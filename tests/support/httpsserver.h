@@ -48,6 +48,9 @@ public:
     // Request targets (path and query) in arrival order.
     QStringList requests() const { return m_requests; }
 
+signals:
+    void requested(const QString& target);
+
 protected:
     void incomingConnection(qintptr descriptor) override;
 
