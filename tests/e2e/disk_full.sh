@@ -11,7 +11,6 @@ if ! unshare -rm true 2>/dev/null; then
 fi
 unsaved="$HOME/Quenlor/Quenlor Ampora/unsaved"
 mkdir -p "$unsaved"
-graph_beyond() { probe graph 0 | awk -v f="$1" -v v="$2" '{ exit !($f > v) }'; }
 
 # The file system has room for the run to start (200 MB and a minute),
 # then fills to the last byte when the test says so.
@@ -26,10 +25,7 @@ AMPORA_SIM_OUTPUT=on unshare -rm sh -c '
     >>"$E2E_OUT/app.log" 2>&1 &
 APP_PID=$!
 
-expect_probe 30 " Kelvane Power 500 connected" title
-expect_probe 20 1 enabled btnStart
-for row in 0 1 6; do [ "$(probe tick tableWidget $row 1)" = 1 ] || fail "row $row not ticked"; done
-[ "$(probe combo comboBoxSampleRate 3)" = " 100 Hz" ] || fail "no 100 Hz item"
+choose_three_at_100hz
 probe click btnStart >/dev/null
 expect_probe 10 "1 *Capture 1" tabs
 wait_until 20 graph_beyond 3 4 || fail "the run does not reach 4 s: $(probe graph 0)"

@@ -111,6 +111,19 @@ wait_trace_beyond() {
         fail "the unit never saw $2 more than $1 times"
 }
 
+# choose_three_at_100hz: once a unit is up and Start enabled, ticks
+# channels 0, 1 and 6 and picks 100 Hz, the run most tests record.
+choose_three_at_100hz() {
+    expect_probe 30 " Kelvane Power 500 connected" title
+    expect_probe 20 1 enabled btnStart
+    for row in 0 1 6; do [ "$(probe tick tableWidget $row 1)" = 1 ] || fail "row $row not ticked"; done
+    [ "$(probe combo comboBoxSampleRate 3)" = " 100 Hz" ] || fail "no 100 Hz item"
+}
+
+# graph_beyond FIELD VALUE: a field of graph 0 of the shown tab (1 count,
+# 2 first time, 3 last time) is above VALUE.
+graph_beyond() { probe graph 0 | awk -v f="$1" -v v="$2" '{ exit !($f > v) }'; }
+
 # grab NAME: the main window as NAME.png in the output folder.
 grab() { [ "$(probe grab "$E2E_OUT/$1.png")" = ok ] || fail "could not grab $1"; }
 

@@ -4,18 +4,12 @@
 source "$(dirname "$0")/lib.sh"
 
 start_app AMPORA_SIM_OUTPUT=on
-expect_probe 30 " Kelvane Power 500 connected" title
-expect_probe 20 1 enabled btnStart
+choose_three_at_100hz
 
-for row in 0 1 6; do [ "$(probe tick tableWidget $row 1)" = 1 ] || fail "row $row not ticked"; done
-[ "$(probe combo comboBoxSampleRate 3)" = " 100 Hz" ] || fail "no 100 Hz item"
 probe click btnStart >/dev/null
 wait_trace 'write text "LOG100C016\n"'
 expect_probe 10 "1 *Capture 1" tabs
 
-# graph_beyond FIELD VALUE: a field of graph 0 (1 count, 2 first time, 3 last
-# time) is above VALUE.
-graph_beyond() { probe graph 0 | awk -v f="$1" -v v="$2" '{ exit !($f > v) }'; }
 swap="$HOME/Quenlor/Quenlor Ampora/unsaved/Capture 1.tmp"
 swap_beyond() { [ "$(stat -c %s "$swap" 2>/dev/null || echo 0)" -gt "$1" ]; }
 wait_until 20 graph_beyond 1 450 || fail "no five seconds of samples: $(probe graph 0)"

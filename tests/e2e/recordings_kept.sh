@@ -5,7 +5,6 @@ source "$(dirname "$0")/lib.sh"
 
 unsaved="$HOME/Quenlor/Quenlor Ampora/unsaved"
 info() { "$AMPORA_RECORDINGINFO" "$1"; }
-graph_beyond() { probe graph 0 | awk -v f="$1" -v v="$2" '{ exit !($f > v) }'; }
 # check_run FILE MIN_SECONDS: rising times, whole records, at least that long.
 check_run() {
     local records first last rising whole
@@ -21,10 +20,7 @@ start_run() {
 }
 
 start_app AMPORA_SIM_OUTPUT=on
-expect_probe 30 " Kelvane Power 500 connected" title
-expect_probe 20 1 enabled btnStart
-for row in 0 1 6; do [ "$(probe tick tableWidget $row 1)" = 1 ] || fail "row $row not ticked"; done
-[ "$(probe combo comboBoxSampleRate 3)" = " 100 Hz" ] || fail "no 100 Hz item"
+choose_three_at_100hz
 
 # Run 1, stopped and saved.
 start_run "1 *Capture 1" 3

@@ -5,13 +5,9 @@ source "$(dirname "$0")/lib.sh"
 
 unsaved="$HOME/Quenlor/Quenlor Ampora/unsaved"
 swap="$unsaved/Capture 1.tmp"
-graph_beyond() { probe graph 0 | awk -v f="$1" -v v="$2" '{ exit !($f > v) }'; }
 
 start_app AMPORA_SIM_OUTPUT=on
-expect_probe 30 " Kelvane Power 500 connected" title
-expect_probe 20 1 enabled btnStart
-for row in 0 1 6; do [ "$(probe tick tableWidget $row 1)" = 1 ] || fail "row $row not ticked"; done
-[ "$(probe combo comboBoxSampleRate 3)" = " 100 Hz" ] || fail "no 100 Hz item"
+choose_three_at_100hz
 probe click btnStart >/dev/null
 expect_probe 10 "1 *Capture 1" tabs
 wait_until 40 graph_beyond 3 15 || fail "the run does not reach 15 s: $(probe graph 0)"

@@ -90,6 +90,14 @@ private:
         return QDBusConnection::connectToBus(m_address, role + QString::number(++m_connections));
     }
 
+    // The stand-in takes the login manager's name and path on the bus.
+    static bool standIn(QDBusConnection& service, StandInLoginManager* manager)
+    {
+        return service.registerObject(QStringLiteral("/org/freedesktop/login1"), manager,
+                                      QDBusConnection::ExportAllSlots)
+               && service.registerService(QStringLiteral("org.freedesktop.login1"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -117,8 +125,7 @@ private slots:
     {
         QDBusConnection service = connect(QStringLiteral("service"));
         StandInLoginManager manager;
-        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager, QDBusConnection::ExportAllSlots));
-        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.login1")));
+        QVERIFY(standIn(service, &manager));
 
         SleepInhibitor inhibitor(connect(QStringLiteral("client")));
         QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
@@ -151,9 +158,7 @@ private slots:
         StandInLoginManager manager;
         manager.refuse = refuse;
         if (present) {
-            QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager,
-                                           QDBusConnection::ExportAllSlots));
-            QVERIFY(service.registerService(QStringLiteral("org.freedesktop.login1")));
+            QVERIFY(standIn(service, &manager));
         }
         SleepInhibitor inhibitor(connect(QStringLiteral("client")));
         QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
@@ -171,8 +176,7 @@ private slots:
     {
         QDBusConnection service = connect(QStringLiteral("service"));
         StandInLoginManager manager;
-        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager, QDBusConnection::ExportAllSlots));
-        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.login1")));
+        QVERIFY(standIn(service, &manager));
         SleepInhibitor inhibitor(connect(QStringLiteral("client")));
         QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
         inhibitor.acquire(QStringLiteral("Recording"));
