@@ -67,6 +67,12 @@ Action unitAction(const std::shared_ptr<SimulatedUnit>& unit, const std::string&
         return [unit] { unit->plug(); };
     if (word == "restart-counter" && argument.empty())
         return [unit] { unit->restartCounter(); };
+    if (word == "say" && !argument.empty())
+        return [unit, argument] { unit->sendText(argument); };
+    if (word == "garble" && argument.empty())
+        return [unit] { unit->sendGarbled(); };
+    if (word == "corrupt-counter" && parseNumber(argument, 1, 0xFFFFFF, number))
+        return [unit, number] { unit->corruptNextCounter(uint32_t(number)); };
     if (word == "refuse-log")
         return [unit, argument] { unit->setLogRefusal(argument); };
     if (word == "silent")

@@ -138,6 +138,27 @@ void SimulatedUnit::restartCounter()
     m_log.counterBase = m_log.sent;
 }
 
+void SimulatedUnit::sendText(const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    answerText(text);
+}
+
+void SimulatedUnit::sendGarbled()
+{
+    std::lock_guard lock(m_mutex);
+    Report r{};
+    r.fill(0x5a);
+    r[0] = 0x07;
+    answer(r);
+}
+
+void SimulatedUnit::corruptNextCounter(uint32_t offset)
+{
+    std::lock_guard lock(m_mutex);
+    m_counterCorruption = offset;
+}
+
 // A start while a log runs starts it over with the new parameters.
 void SimulatedUnit::startLog(const std::string& parameters)
 {
@@ -222,7 +243,8 @@ void SimulatedUnit::emitRecord(int sets)
     r[0] = 0x07;
     r[1] = 0x40;
     r[2] = kRecordDescriptor;
-    const uint32_t index = uint32_t(m_log.sent - m_log.counterBase) & kCounterMask;
+    const uint32_t index = (uint32_t(m_log.sent - m_log.counterBase) + m_counterCorruption) & kCounterMask;
+    m_counterCorruption = 0;
     r[3] = uint8_t(index >> 16);
     r[4] = uint8_t(index >> 8);
     r[5] = uint8_t(index);

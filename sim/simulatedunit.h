@@ -49,6 +49,13 @@ public:
     void setSilent(bool silent);
     void setLogRefusal(const std::string& text);
     void restartCounter();
+    // One report out of place, now: a text answer nobody asked for, or one
+    // of bytes that are no answer at all (no carriage return).
+    void sendText(const std::string& text);
+    void sendGarbled();
+    // The next sample record carries its counter plus offset; the ones after
+    // it are right again.
+    void corruptNextCounter(uint32_t offset);
     void setBootloaderError(bool error);
     void setIgnoreBootEntry(bool ignore);
     void setAnswerDelayMs(int milliseconds);
@@ -152,6 +159,7 @@ private:
     int m_answerDelayMs = 0;
     int m_rebootDelayMs = 300;
     int m_maxSetsPerRecord = 0;   // 0: as many as the record and 100 ms allow
+    uint32_t m_counterCorruption = 0; // added to the next record's counter once
     Report m_status{};
     Report m_settings{};
     Report m_lastSetPacket{};

@@ -877,11 +877,17 @@ void TestSim::controlCommands()
     Handle handle = open();
     send(handle.get(), textWrite("LOG10C0\n"));
     QCOMPARE(receive(handle.get()), textAnswer("NO SD CARD\r"));
+    QVERIFY(bus.control("say BUSY"));
+    QCOMPARE(receive(handle.get()), textAnswer("BUSY\r"));
+    QVERIFY(bus.control("garble"));
+    QCOMPARE(receive(handle.get()).mid(2, 3), QByteArray("ZZZ"));
+    QVERIFY(!bus.control("corrupt-counter"));
     QVERIFY(bus.control("refuse-log"));
     QVERIFY(bus.control("max-sets 1"));
     send(handle.get(), textWrite("LOG1000C0\n"));
     QCOMPARE(int(quint8(receive(handle.get())[6])), 1);
     QVERIFY(contains(bus.events(), "control max-sets 1"));
+
 
     QVERIFY(bus.control("replace 600"));
     QVERIFY(!m_unit->isPlugged());
