@@ -111,7 +111,7 @@ bool MainWindow::loadFile(const QString& path)
     const bool model600 = header.deviceKind == SwapFileHeader::kPower600;
     // An attached unit keeps its mode, channels and choices; the file
     // decides only how its own tab is read and drawn.
-    const bool unitAttached = HidDevice::device() != nullptr;
+    const bool unitAttached = HidDevice::device() && HidDevice::device()->isOpen();
     if (!unitAttached)
         adoptModelOfFile(model600);
     widget->setRecordedModel(header.deviceKind);
