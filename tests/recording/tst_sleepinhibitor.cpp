@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -84,6 +86,8 @@ private:
     QProcess m_bus;
     QString m_address;
     int m_connections = 0;
+    QDBusConnection m_service{QString()};
+    std::unique_ptr<StandInLoginManager> m_manager;
 
     QDBusConnection connect(const QString& role)
     {
@@ -91,11 +95,11 @@ private:
     }
 
     // The stand-in takes the login manager's name and path on the bus.
-    static bool standIn(QDBusConnection& service, StandInLoginManager* manager)
+    bool standIn()
     {
-        return service.registerObject(QStringLiteral("/org/freedesktop/login1"), manager,
-                                      QDBusConnection::ExportAllSlots)
-               && service.registerService(QStringLiteral("org.freedesktop.login1"));
+        return m_service.registerObject(QStringLiteral("/org/freedesktop/login1"), m_manager.get(),
+                                        QDBusConnection::ExportAllSlots)
+               && m_service.registerService(QStringLiteral("org.freedesktop.login1"));
     }
 
 private slots:
@@ -114,6 +118,19 @@ private slots:
         QVERIFY(!m_address.isEmpty());
     }
 
+    void init()
+    {
+        m_service = connect(QStringLiteral("service"));
+        m_manager = std::make_unique<StandInLoginManager>();
+    }
+
+    void cleanup()
+    {
+        m_service.unregisterService(QStringLiteral("org.freedesktop.login1"));
+        m_service.unregisterObject(QStringLiteral("/org/freedesktop/login1"));
+        m_manager.reset();
+    }
+
     void cleanupTestCase()
     {
         m_bus.kill();
@@ -123,23 +140,19 @@ private slots:
     // The lock is held from acquire to release and is the kind that blocks sleep.
     void heldFromStartToStop()
     {
-        QDBusConnection service = connect(QStringLiteral("service"));
-        StandInLoginManager manager;
-        QVERIFY(standIn(service, &manager));
-
+        QVERIFY(standIn());
         SleepInhibitor inhibitor(connect(QStringLiteral("client")));
         QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
         inhibitor.acquire(QStringLiteral("Recording"));
         QTRY_COMPARE(settled.count(), 1);
         QVERIFY(inhibitor.isHeld());
-        QCOMPARE(manager.calls, QStringList{QStringLiteral("sleep:idle|tst_sleepinhibitor|Recording|block")});
-        QVERIFY(!manager.released());
+        QCOMPARE(m_manager->calls, QStringList{QStringLiteral("sleep:idle|tst_sleepinhibitor|Recording|block")});
+        QVERIFY(!m_manager->released());
 
         inhibitor.acquire(QStringLiteral("Recording")); // a second start asks nothing more
         inhibitor.release();
-        QTRY_VERIFY(manager.released());
-        QCOMPARE(manager.calls.size(), 1);
-        service.unregisterService(QStringLiteral("org.freedesktop.login1"));
+        QTRY_VERIFY(m_manager->released());
+        QCOMPARE(m_manager->calls.size(), 1);
     }
 
     void withoutALockTheRunGoesOn_data()
@@ -154,12 +167,9 @@ private slots:
     {
         QFETCH(bool, present);
         QFETCH(bool, refuse);
-        QDBusConnection service = connect(QStringLiteral("service"));
-        StandInLoginManager manager;
-        manager.refuse = refuse;
-        if (present) {
-            QVERIFY(standIn(service, &manager));
-        }
+        m_manager->refuse = refuse;
+        if (present)
+            QVERIFY(standIn());
         SleepInhibitor inhibitor(connect(QStringLiteral("client")));
         QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
         inhibitor.acquire(QStringLiteral("Recording"));
@@ -167,24 +177,19 @@ private slots:
         QCOMPARE(settled.at(0).at(0).toBool(), false);
         QVERIFY(!inhibitor.isHeld());
         inhibitor.release();
-        if (present)
-            service.unregisterService(QStringLiteral("org.freedesktop.login1"));
     }
 
     // A run that ends before the lock arrives lets it go as it comes.
     void stopBeforeTheAnswerReleasesIt()
     {
-        QDBusConnection service = connect(QStringLiteral("service"));
-        StandInLoginManager manager;
-        QVERIFY(standIn(service, &manager));
+        QVERIFY(standIn());
         SleepInhibitor inhibitor(connect(QStringLiteral("client")));
         QSignalSpy settled(&inhibitor, &SleepInhibitor::settled);
         inhibitor.acquire(QStringLiteral("Recording"));
         inhibitor.release();
         QTRY_COMPARE(settled.count(), 1);
         QVERIFY(!inhibitor.isHeld());
-        QTRY_VERIFY(manager.released());
-        service.unregisterService(QStringLiteral("org.freedesktop.login1"));
+        QTRY_VERIFY(m_manager->released());
     }
 };
 
