@@ -13,12 +13,13 @@
 #include "recording/swapfile.h"
 #include "recording/movewithprogress.h"
 #include "recording/recoverydialog.h"
-#include "recording/waitindicator.h"
 #include "widgets/widgethelpers.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -149,28 +150,30 @@ bool MainWindow::loadFile(const QString& path)
 }
 
 // A file from another program or a damaged disk opens, but the user learns
-// which parts of it cannot be trusted.
+// which parts of it cannot be trusted. The pass over every record runs in
+// the background: a day-long recording takes seconds to read.
 void MainWindow::warnOfBadRecords(const QString& path)
 {
-    SwapFile::Audit audit;
-    {
-        WaitIndicator wait;
-        audit = SwapFile::audit(path);
-    }
-    if (audit.isClean())
-        return;
-    QStringList faults;
-    if (!audit.readable)
-        faults << tr("not all of it could be read");
-    if (audit.badTimes > 0)
-        faults << tr("%1 of its %2 records have times that are not finite or do not rise")
-                      .arg(audit.badTimes)
-                      .arg(audit.records);
-    if (audit.badValues > 0)
-        faults << tr("%1 values are not finite numbers").arg(audit.badValues);
-    QMessageBox::warning(this, tr("Open file"),
-                         tr("%1 is open, but %2. Those parts may be drawn in the wrong place or not at all.")
-                             .arg(QFileInfo(path).fileName(), faults.join(tr(", and "))));
+    auto* watcher = new QFutureWatcher<SwapFile::Audit>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        const SwapFile::Audit audit = watcher->result();
+        if (audit.isClean())
+            return;
+        QStringList faults;
+        if (!audit.readable)
+            faults << tr("not all of it could be read");
+        if (audit.badTimes > 0)
+            faults << tr("%1 of its %2 records have times that are not finite or do not rise")
+                          .arg(audit.badTimes)
+                          .arg(audit.records);
+        if (audit.badValues > 0)
+            faults << tr("%1 values are not finite numbers").arg(audit.badValues);
+        QMessageBox::warning(this, tr("Open file"),
+                             tr("%1 is open, but %2. Those parts may be drawn in the wrong place or not at all.")
+                                 .arg(QFileInfo(path).fileName(), faults.join(tr(", and "))));
+    });
+    watcher->setFuture(QtConcurrent::run(&SwapFile::audit, path));
 }
 
 void MainWindow::offerRecovery()

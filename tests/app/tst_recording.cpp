@@ -768,8 +768,8 @@ private slots:
         }
         DialogAnswers answers({QStringLiteral("OK")});
         QVERIFY(m_window->loadFile(target));
-        QTest::qWait(100);
-        QCOMPARE(answers.questions, warning.isEmpty() ? QStringList() : QStringList{warning});
+        QTest::qWait(200); // the records are read in the background
+        QTRY_COMPARE(answers.questions, warning.isEmpty() ? QStringList() : QStringList{warning});
     }
 
     void otherModelsFileKeepsTheUnitsMode_data()
