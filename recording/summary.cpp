@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNoShift = std::numeric_limits<double>::quiet_NaN();
 // Large enough that a read costs about what the disk or cache delivers,
 // small enough to stay in the last-level cache for the pass over it.
 constexpr qint64 kReadBytes = 8 << 20;
@@ -50,6 +51,7 @@ Summary::Summary(int values, const QList<Pair>& pairs)
     }
     m_stride = m_values * kStatsPerValue + 2 * int(m_pairs.size());
     m_levels.resize(1);
+    m_shifts.assign(size_t(m_values), kNoShift);
 }
 
 qint64 Summary::recordsPerBucket(int level) const
@@ -74,7 +76,7 @@ int Summary::levelCount() const
 
 qint64 Summary::memoryBytes() const
 {
-    qint64 bytes = sizeof(*this) + bytesOf(m_levels) + m_pairs.capacity() * qint64(sizeof(Pair));
+    qint64 bytes = sizeof(*this) + bytesOf(m_levels) + bytesOf(m_shifts) + m_pairs.capacity() * qint64(sizeof(Pair));
     for (const Level& level : m_levels)
         bytes += bytesOf(level.stats) + bytesOf(level.starts) + bytesOf(level.ends);
     return bytes;
@@ -144,11 +146,14 @@ void Summary::appendRecord(double time, const double* values)
         const double v = values[k];
         if (!std::isfinite(v))
             continue;
+        if (std::isnan(m_shifts[size_t(k)]))
+            m_shifts[size_t(k)] = v;
+        const double d = v - m_shifts[size_t(k)];
         double* s = stats + k * kStatsPerValue;
         s[Min] = std::min(s[Min], v);
         s[Max] = std::max(s[Max], v);
-        s[Sum] += v;
-        s[SumSquares] += v * v;
+        s[Sum] += d;
+        s[SumSquares] += d * d;
         s[Count] += 1;
     }
     double* products = stats + m_values * kStatsPerValue;
@@ -182,12 +187,17 @@ void Summary::appendBucket(const double* records, int stride)
     double* stats = base.stats.data() + base.stats.size() - m_stride;
     for (int k = 0; k < m_values; ++k) {
         const double* column = records + 1 + k;
+        for (int r = 0; r < kBaseRecords && std::isnan(m_shifts[size_t(k)]); ++r) {
+            if (std::isfinite(column[r * stride]))
+                m_shifts[size_t(k)] = column[r * stride];
+        }
+        const double shift = m_shifts[size_t(k)];
         double min[2] = {kInf, kInf}, max[2] = {-kInf, -kInf}, sum[2] = {}, squares[2] = {}, count[2] = {};
         for (int r = 0; r < kBaseRecords; r += 2) {
             for (int lane = 0; lane < 2; ++lane) {
                 const double v = column[(r + lane) * stride];
                 const bool finite = std::isfinite(v);
-                const double x = finite ? v : 0.0;
+                const double x = finite ? v - shift : 0.0;
                 min[lane] = std::min(min[lane], finite ? v : kInf);
                 max[lane] = std::max(max[lane], finite ? v : -kInf);
                 sum[lane] += x;
@@ -327,11 +337,16 @@ void Summary::addTo(Totals* totals, const double* values) const
         const double v = values[k];
         if (!std::isfinite(v))
             continue;
+        // Nothing was summed for k while it had no shift.
+        double& shift = totals->shifts[size_t(k)];
+        if (std::isnan(shift))
+            shift = v;
+        const double d = v - shift;
         Bucket& b = totals->channels[size_t(k)];
         b.min = std::min(b.min, v);
         b.max = std::max(b.max, v);
-        b.sum += v;
-        b.sumSquares += v * v;
+        b.sum += d;
+        b.sumSquares += d * d;
         ++b.count;
     }
     for (int p = 0; p < m_pairs.size(); ++p) {
@@ -350,6 +365,7 @@ bool Summary::totals(qint64 first, qint64 last, const RawRange& raw, Totals* out
         return false;
     *out = Totals();
     out->channels.assign(size_t(m_values), Bucket{kInf, -kInf, 0, 0, 0});
+    out->shifts = m_shifts;
     out->products.assign(size_t(m_pairs.size()), 0.0);
     out->productCounts.assign(size_t(m_pairs.size()), 0);
     for (qint64 at = first; at < last;) {

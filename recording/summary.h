@@ -30,7 +30,10 @@ public:
     static constexpr int kBaseRecords = 1024;
     static constexpr int kFanOut = 8;
 
-    // min is +inf and max -inf while count is 0.
+    // min is +inf and max -inf while count is 0. sum and sumSquares are of
+    // each value less the shift of its position (Totals::shifts): around a
+    // value the signal takes, the sums stay small and its variance exact
+    // even for a day of a steady voltage.
     struct Bucket
     {
         double min;
@@ -87,14 +90,15 @@ public:
     {
         qint64 count = 0;
         std::vector<Bucket> channels;      // one per value position
+        std::vector<double> shifts;        // one per value position; NaN until a finite value came
         std::vector<double> products;      // one per pair
         std::vector<qint64> productCounts; // products of two finite values
     };
     using RawRange = std::function<bool(qint64 first, qint64 last, Totals& totals)>;
     // False when first..last is not inside the summary or raw fails.
     bool totals(qint64 first, qint64 last, const RawRange& raw, Totals* out) const;
-    // Adds one record's values to totals as the buckets count them: what raw
-    // calls per record.
+    // Adds one record to totals as the buckets count it: what raw calls per
+    // record.
     void addTo(Totals* totals, const double* values) const;
 
     // Told records read so far and in all; false cancels.
@@ -106,8 +110,8 @@ public:
 
 private:
     // One level's buckets: per bucket kStatsPerValue doubles per value
-    // position, then two per pair (sum of products, their count), plus the
-    // times of its first and last record.
+    // position (sums of value less shift), then two per pair (sum of
+    // products, their count), plus the times of its first and last record.
     struct Level
     {
         std::vector<double> stats;
@@ -135,4 +139,5 @@ private:
     int m_stride = 0;       // doubles per bucket in Level::stats
     double m_lastTime = 0;  // last finite record time
     std::vector<Level> m_levels;
+    std::vector<double> m_shifts; // first finite value of each position
 };

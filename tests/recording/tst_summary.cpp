@@ -38,6 +38,14 @@ Summary::Totals directTotals(const Records& records, qint64 first, qint64 last)
 {
     Summary::Totals totals;
     totals.channels.assign(kValues, Summary::Bucket{kInf, -kInf, 0, 0, 0});
+    // Sums are taken around the first finite value of the whole recording.
+    totals.shifts.assign(kValues, kNaN);
+    for (qint64 i = 0; i < records.count(); ++i) {
+        for (int k = 0; k < kValues; ++k) {
+            if (std::isnan(totals.shifts[size_t(k)]) && std::isfinite(records.value(i, k)))
+                totals.shifts[size_t(k)] = records.value(i, k);
+        }
+    }
     totals.products.assign(1, 0.0);
     totals.productCounts.assign(1, 0);
     for (qint64 i = first; i < last; ++i) {
@@ -46,11 +54,12 @@ Summary::Totals directTotals(const Records& records, qint64 first, qint64 last)
             const double v = records.value(i, k);
             if (!std::isfinite(v))
                 continue;
+            const double d = v - totals.shifts[size_t(k)];
             Summary::Bucket& b = totals.channels[size_t(k)];
             b.min = std::min(b.min, v);
             b.max = std::max(b.max, v);
-            b.sum += v;
-            b.sumSquares += v * v;
+            b.sum += d;
+            b.sumSquares += d * d;
             ++b.count;
         }
         if (std::isfinite(records.value(i, 0)) && std::isfinite(records.value(i, 1))) {
@@ -70,6 +79,7 @@ void compareTotals(const Summary::Totals& got, const Summary::Totals& want)
 {
     QCOMPARE(got.count, want.count);
     QCOMPARE(got.channels.size(), want.channels.size());
+    QCOMPARE(got.shifts, want.shifts);
     for (size_t k = 0; k < want.channels.size(); ++k) {
         QCOMPARE(got.channels[k].count, want.channels[k].count);
         QCOMPARE(got.channels[k].min, want.channels[k].min);
