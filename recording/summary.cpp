@@ -171,17 +171,18 @@ void Summary::appendRecord(double time, const double* values)
     base.finished = m_records / kBaseRecords;
 }
 
-// A whole level-0 bucket at once, column by column, with two accumulators
-// per sum so the additions do not wait on each other: the pass over a file
-// then runs at about the speed of reading it.
+// A whole level-0 bucket at once, column by column. Every value is taken to
+// be finite, with two accumulators per sum so the additions do not wait on
+// each other; sums that come out not finite tell that a value was not, and
+// only then is the column gone through again value by value.
 void Summary::appendBucket(const double* records, int stride)
 {
-    for (int r = 0; r < kBaseRecords; ++r) {
-        const double time = records[r * stride];
-        if (std::isfinite(time))
-            m_lastTime = time;
-        if (r == 0)
-            beginBucket(m_lastTime);
+    beginBucket(std::isfinite(records[0]) ? records[0] : m_lastTime);
+    for (int r = kBaseRecords - 1; r >= 0; --r) {
+        if (std::isfinite(records[r * stride])) {
+            m_lastTime = records[r * stride];
+            break;
+        }
     }
     Level& base = m_levels[0];
     double* stats = base.stats.data() + base.stats.size() - m_stride;
@@ -192,38 +193,62 @@ void Summary::appendBucket(const double* records, int stride)
                 m_shifts[size_t(k)] = column[r * stride];
         }
         const double shift = m_shifts[size_t(k)];
-        double min[2] = {kInf, kInf}, max[2] = {-kInf, -kInf}, sum[2] = {}, squares[2] = {}, count[2] = {};
-        for (int r = 0; r < kBaseRecords; r += 2) {
-            for (int lane = 0; lane < 2; ++lane) {
-                const double v = column[(r + lane) * stride];
-                const bool finite = std::isfinite(v);
-                const double x = finite ? v - shift : 0.0;
-                min[lane] = std::min(min[lane], finite ? v : kInf);
-                max[lane] = std::max(max[lane], finite ? v : -kInf);
-                sum[lane] += x;
-                squares[lane] += x * x;
-                count[lane] += finite ? 1.0 : 0.0;
-            }
-        }
         double* s = stats + k * kStatsPerValue;
-        s[Min] = std::min(min[0], min[1]);
-        s[Max] = std::max(max[0], max[1]);
-        s[Sum] = sum[0] + sum[1];
-        s[SumSquares] = squares[0] + squares[1];
-        s[Count] = count[0] + count[1];
+        double min0 = kInf, min1 = kInf, max0 = -kInf, max1 = -kInf, sum0 = 0, sum1 = 0, sq0 = 0, sq1 = 0;
+        for (int r = 0; r < kBaseRecords; r += 2) {
+            const double a = column[r * stride];
+            const double b = column[(r + 1) * stride];
+            min0 = std::min(min0, a);
+            min1 = std::min(min1, b);
+            max0 = std::max(max0, a);
+            max1 = std::max(max1, b);
+            const double da = a - shift;
+            const double db = b - shift;
+            sum0 += da;
+            sum1 += db;
+            sq0 += da * da;
+            sq1 += db * db;
+        }
+        s[Sum] = sum0 + sum1;
+        s[SumSquares] = sq0 + sq1;
+        if (std::isfinite(s[Sum]) && std::isfinite(s[SumSquares])) {
+            s[Min] = std::min(min0, min1);
+            s[Max] = std::max(max0, max1);
+            s[Count] = kBaseRecords;
+            continue;
+        }
+        s[Sum] = s[SumSquares] = 0;
+        for (int r = 0; r < kBaseRecords; ++r) {
+            const double v = column[r * stride];
+            if (!std::isfinite(v))
+                continue;
+            s[Min] = std::min(s[Min], v);
+            s[Max] = std::max(s[Max], v);
+            s[Sum] += v - shift;
+            s[SumSquares] += (v - shift) * (v - shift);
+            s[Count] += 1;
+        }
     }
     double* products = stats + m_values * kStatsPerValue;
     for (const Pair& pair : m_pairs) {
-        double sum = 0, count = 0;
-        for (int r = 0; r < kBaseRecords; ++r) {
-            const double u = records[r * stride + 1 + pair.voltage];
-            const double i = records[r * stride + 1 + pair.current];
-            const bool finite = std::isfinite(u) && std::isfinite(i);
-            sum += finite ? u * i : 0.0;
-            count += finite ? 1.0 : 0.0;
+        const double* u = records + 1 + pair.voltage;
+        const double* i = records + 1 + pair.current;
+        double sum0 = 0, sum1 = 0;
+        for (int r = 0; r < kBaseRecords; r += 2) {
+            sum0 += u[r * stride] * i[r * stride];
+            sum1 += u[(r + 1) * stride] * i[(r + 1) * stride];
         }
-        products[0] = sum;
-        products[1] = count;
+        products[0] = sum0 + sum1;
+        products[1] = kBaseRecords;
+        if (!std::isfinite(products[0])) {
+            products[0] = products[1] = 0;
+            for (int r = 0; r < kBaseRecords; ++r) {
+                if (std::isfinite(u[r * stride]) && std::isfinite(i[r * stride])) {
+                    products[0] += u[r * stride] * i[r * stride];
+                    products[1] += 1;
+                }
+            }
+        }
         products += 2;
     }
     base.ends.back() = m_lastTime;
