@@ -128,6 +128,7 @@ private:
     void appendRecord(double time, const double* values);
     void appendBucket(const double* records, int stride);
     void appendRecords(const double* records, qint64 count, int stride);
+    bool sumFiniteBucket(const double* values, int stride, double* stats) const;
     void settleUpperLevels();
     void clearStats(double* stats) const;
     void mergeStats(double* into, const double* from) const;
