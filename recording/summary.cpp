@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cmath>
 #include <cstring>
@@ -23,7 +24,8 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNoShift = std::numeric_limits<double>::quiet_NaN();
 // Large enough that a read costs about what the disk or cache delivers,
-// small enough to stay in the last-level cache for the pass over it.
+// small enough that the block being read and the one being summed stay
+// cheap to hold.
 constexpr qint64 kReadBytes = 8 << 20;
 
 // Offsets inside one value position's statistics.
@@ -73,6 +75,7 @@ void sumBucket(const double* values, int stride, const double* shifts, double* s
     const double lastShift = shifts[N - 1];
     for (int r = 0; r < Summary::kBaseRecords; ++r) {
         const double* v = values + r * stride;
+#pragma GCC unroll 4
         for (int p = 0; p < kTwos; ++p) {
             const Double2 x = load2(v + 2 * p);
             min[p] = x < min[p] ? x : min[p];
@@ -189,6 +192,8 @@ private:
         for (qint64 done = 0; done < bytes;) {
             const ssize_t got = ::pread(m_handle, into + done, size_t(bytes - done),
                                         off_t(SwapFile::kBlockSize + offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
             if (got <= 0)
                 return false;
             done += got;
