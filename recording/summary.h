@@ -80,7 +80,8 @@ public:
 
     // The extremes of value position k over [from, to], at the coarsest level
     // that still gives at least minPoints buckets in that span (level 0 when
-    // none does): what a plot draws where raw records would not fit.
+    // none does): what a plot draws where raw records would not fit. Buckets
+    // without a finite value at k are left out.
     QVector<EnvelopePoint> envelope(int k, double from, double to, int minPoints) const;
 
     // Sums over whole records first..last-1 (record indices), using the
