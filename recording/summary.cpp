@@ -115,7 +115,7 @@ public:
         , m_totalBytes(totalBytes)
     {
         for (Buffer& buffer : m_buffers)
-            buffer.data.resize(size_t(blockBytes) / sizeof(double));
+            buffer.data.resize(size_t(std::min(blockBytes, totalBytes)) / sizeof(double));
         m_thread = std::thread([this] { run(); });
     }
 

@@ -65,7 +65,8 @@ public:
     Summary(int values, const QList<Pair>& pairs);
 
     // Records in time order, as they reach the file. Records of another
-    // width than values() are refused.
+    // width than values() are refused. The levels above the first are
+    // brought up to date once per call, so a run appends in batches.
     void append(const Records& records);
     void append(double time, const double* values);
 
@@ -105,7 +106,9 @@ public:
     // Told records read so far and in all; false cancels.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
     // Builds the summary of the recording file at path by one sequential
-    // read; false with error set when it cannot be read or was cancelled.
+    // read, a thread of its own reading one block ahead of the summing; a
+    // torn last record is left out. False with error set when the file
+    // cannot be read or the build was cancelled; out is then untouched.
     static bool build(const QString& path, const QList<Pair>& pairs, Summary* out, QString* error,
                       const Progress& progress = {});
 
