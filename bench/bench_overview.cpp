@@ -192,8 +192,8 @@ bool plainRead(const QString& path)
     }
 }
 
-// The whole recording redrawn by the plot belongs here; the plot is not part
-// of the library this program links, so it is measured where both meet.
+// The whole recording redrawn by the plot belongs here; the plot lives in a
+// library this program does not link, so it is measured where both meet.
 void reportPlotRedraw(const Summary& summary)
 {
     std::printf("whole-recording plot redraw: not measured here (%lld records summarised)\n",
