@@ -117,9 +117,6 @@ public:
     // Navigation and readout.
     void reRangeX();
     void on_rangeChanged(const QCPRange& newRange, const QCPRange& oldRange, QCPAxis* _axis);
-    void on_rangeBorderReached(double new_lo, double new_up);
-    void on_mouseRelease(QMouseEvent* event);
-    void adjustRanges(double centre, double width);
     void on_mouseWheel(QWheelEvent* event);
     void on_axisDoubleClick(QCPAxis* axis, QCPAxis::SelectablePart part, QMouseEvent* event);
     void on_plottableDoubleClick(QCPAbstractPlottable* plottable, QMouseEvent* event);
@@ -230,9 +227,6 @@ private:
     bool m_newTabDue = true;
     const int m_viewSpan = 10;
     int m_timePrecision = 2;
-    bool m_borderReached = false;
-    double m_borderLow = 0;
-    double m_borderHigh = 0;
     QTimer m_flushTimer;
     bool m_readoutDue = false;
     double m_readoutTime = 0;

@@ -17,6 +17,7 @@
 #include "recording/runparameters.h"
 #include "recording/swapfile.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -55,10 +56,10 @@ GLWidget* MainWindow::addTab()
 
     auto* widget = new GLWidget;
     widget->setObjectName(QStringLiteral("tab_") + name);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setSpacing(6);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setSpacing(4);
     layout->setContentsMargins(11, 11, 11, 11);
-    layout->setObjectName(QStringLiteral("horizontalLayout_") + name);
+    layout->setObjectName(QStringLiteral("pageLayout_") + name);
 
     auto* plot = new PowerPlot(widget);
     widget->setPlotter(plot);
@@ -67,6 +68,7 @@ GLWidget* MainWindow::addTab()
     policy.setVerticalStretch(2);
     plot->setSizePolicy(policy);
     layout->addWidget(plot);
+    layout->addWidget(widget->createNavigationBar());
 
     const int index = ui->tabWidget->addTab(widget, QString());
     ui->tabWidget->setTabText(index, name);
@@ -91,12 +93,10 @@ void MainWindow::connectPlot(GLWidget* widget)
     connect(widget, &GLWidget::axisRangeChanged, this, &MainWindow::on_rangeChanged);
     connect(widget, &GLWidget::channelsAdded, this, &MainWindow::on_channelsAdded);
     connect(plot, &QCustomPlot::mouseMove, this, &MainWindow::on_mouseMove);
-    connect(plot, &QCustomPlot::mouseRelease, this, &MainWindow::on_mouseRelease);
     connect(plot, &QCustomPlot::mouseWheel, this, &MainWindow::on_mouseWheel);
     connect(plot, &QCustomPlot::plottableDoubleClick, this,
             [this](QCPAbstractPlottable* plottable, int, QMouseEvent* event) { on_plottableDoubleClick(plottable, event); });
     connect(plot, &QCustomPlot::axisDoubleClick, this, &MainWindow::on_axisDoubleClick);
-    connect(plot, &PowerPlot::rangeBorderReached, this, &MainWindow::on_rangeBorderReached);
     connect(widget->swapFile(), &SwapFile::swapFileError, this, &MainWindow::on_swapFileError);
 }
 

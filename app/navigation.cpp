@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's plot navigation: reading beyond the slice in memory,
-// wheel zoom, axis resets and the value readout with its cursor line.
+// The main window's plot navigation: wheel zoom, axis resets and the value
+// readout with its cursor line.
 #include "app/mainwindow.h"
 
 #include "base/helpers.h"
@@ -8,6 +8,7 @@
 #include "plot/axispower.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
+#include "plot/recordingview.h"
 #include "plot/timeticks.h"
 #include "base/units.h"
 #include "protocol/channelinfo.h"
@@ -20,9 +21,6 @@
 #include <cmath>
 
 namespace {
-constexpr double kWindowSeconds = 10;
-constexpr double kMinimumReloadCentre = 5;
-
 // A channel axis's limits are its channel's range (in Fahrenheit for the
 // temperature axes of a Fahrenheit recording).
 void resetToChannelLimits(AxisPower* axis)
@@ -50,54 +48,6 @@ void MainWindow::on_rangeChanged(const QCPRange&, const QCPRange&, QCPAxis* _axi
         requestReplot();
 }
 
-void MainWindow::on_rangeBorderReached(double new_lo, double new_up)
-{
-    PowerPlot* plot = currentWidget() ? currentWidget()->plotter() : nullptr;
-    if (!plot)
-        return;
-    m_borderLow = new_lo;
-    m_borderHigh = new_up;
-    m_borderReached = true;
-    const QCPRange current = plot->timeAxis()->range();
-    qDebug().noquote() << "on_rangeBorderReached"
-                       << QStringLiteral("cur[%1, %2] wd: %8 new[%3, %4] bord[%5, %6] center: %7")
-                              .arg(current.lower)
-                              .arg(current.upper)
-                              .arg(new_lo)
-                              .arg(new_up)
-                              .arg(plot->timeAxis()->rangeMin())
-                              .arg(plot->timeAxis()->rangeMax())
-                              .arg((new_lo + new_up) / 2)
-                              .arg(current.size());
-}
-
-void MainWindow::on_mouseRelease(QMouseEvent*)
-{
-    if (!m_borderReached)
-        return;
-    m_borderReached = false;
-    GLWidget* widget = currentWidget();
-    if (!widget || !widget->plotter())
-        return;
-    const double width = widget->plotter()->timeAxis()->range().size();
-    double centre = width / 2;
-    if (m_borderLow >= 0) {
-        centre = std::max(kMinimumReloadCentre, (m_borderLow + m_borderHigh) / 2);
-        widget->reloadWindow(centre, m_viewSpan);
-    }
-    adjustRanges(centre, width);
-}
-
-void MainWindow::adjustRanges(double centre, double width)
-{
-    GLWidget* widget = currentWidget();
-    if (!widget || !widget->plotter())
-        return;
-    widget->showWindow(centre, width);
-    resetChannelAxes(2);
-    widget->plotter()->replot();
-}
-
 // The first count right-side channel axes back to their channels' limits.
 void MainWindow::resetChannelAxes(int count)
 {
@@ -111,7 +61,8 @@ void MainWindow::resetChannelAxes(int count)
 
 void MainWindow::on_mouseWheel(QWheelEvent* event)
 {
-    PowerPlot* plot = currentWidget() ? currentWidget()->plotter() : nullptr;
+    GLWidget* widget = currentWidget();
+    PowerPlot* plot = widget ? widget->plotter() : nullptr;
     if (!plot || !plot->interactions().testFlag(QCP::iRangeZoom))
         return;
     PlotAxis* axis = plot->axisAt(event->position());
@@ -121,17 +72,18 @@ void MainWindow::on_mouseWheel(QWheelEvent* event)
     const double base = plot->axisRect()->rangeZoomFactor(axis->orientation());
     const double factor = std::pow(base, event->angleDelta().y() / 120.0);
     const double centre = axis->pixelToCoord(horizontal ? event->position().x() : event->position().y());
-    axis->scaleRange(factor, centre);
+    if (axis == plot->timeAxis())
+        widget->view()->zoom(factor, centre);
+    else
+        axis->scaleRange(factor, centre);
     plot->replot();
 }
 
+// A window of the default span centred on t.
 void MainWindow::centreTimeWindow(double t)
 {
-    PowerPlot* plot = currentWidget() ? currentWidget()->plotter() : nullptr;
-    if (!plot)
-        return;
-    const double lower = std::max(0.0, t - kWindowSeconds / 2);
-    plot->timeAxis()->setRange(lower, lower + kWindowSeconds);
+    if (GLWidget* widget = currentWidget())
+        widget->view()->show(t - RecordingView::kDefaultSpan / 2, RecordingView::kDefaultSpan);
 }
 
 void MainWindow::on_axisDoubleClick(QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* event)

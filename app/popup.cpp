@@ -3,9 +3,10 @@
 
 #include <QCursor>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,7 +21,9 @@ PopUp::PopUp(QWidget* parent)
     , m_label(new QLabel(this))
     , m_animation(new QPropertyAnimation(this, "popupOpacity", this))
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Never in the way: presses and drags go through to the plot below.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
 
@@ -71,11 +74,27 @@ void PopUp::applyTextStyle()
                                             "margin-left: 10px;margin-right: 10px; }"));
 }
 
+// Below and right of the pointer, clear of it; flipped to the other side
+// where the screen ends, so it never sits under the pointer.
+QPoint PopUp::placeBeside(const QPoint& pointer) const
+{
+    const QSize size = sizeHint();
+    QPoint at = pointer + QPoint(kPointerGap, kPointerGap);
+    if (const QScreen* screen = QGuiApplication::screenAt(pointer)) {
+        const QRect available = screen->availableGeometry();
+        if (at.x() + size.width() > available.right())
+            at.setX(pointer.x() - kPointerGap - size.width());
+        if (at.y() + size.height() > available.bottom())
+            at.setY(pointer.y() - kPointerGap - size.height());
+    }
+    return at;
+}
+
 void PopUp::setPopupText(const QString& text)
 {
-    move(QCursor::pos() + QPoint(1, 1));
     m_label->setText(text);
     adjustSize();
+    move(placeBeside(QCursor::pos()));
     show();
 }
 
@@ -121,15 +140,4 @@ void PopUp::paintEvent(QPaintEvent*)
     painter.setBrush(QBrush(m_backColour));
     painter.setPen(m_borderColour);
     painter.drawRoundedRect(QRect(5, 5, width() - 10, height() - 10), 5, 5);
-}
-
-void PopUp::mousePressEvent(QMouseEvent* event)
-{
-    m_pressOffset = event->position().toPoint();
-}
-
-void PopUp::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() != Qt::NoButton)
-        move(event->globalPosition().toPoint() - m_pressOffset);
 }

@@ -45,11 +45,12 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    static constexpr int kPointerGap = 18;
+
     void applyTextStyle();
+    QPoint placeBeside(const QPoint& pointer) const;
 
     QColor m_backColour{0, 0, 0, 180};
     QColor m_borderColour{255, 155, 255, 180};
@@ -60,5 +61,4 @@ private:
     QTimer m_hideTimer;
     bool m_autoHide = true;
     int m_showTime = 2000;
-    QPoint m_pressOffset;
 };

@@ -135,7 +135,6 @@ bool MainWindow::loadFile(const QString& path)
         ui->tabWidget->setTabText(index, QFileInfo(path).baseName());
         m_newTabDue = false;
         showStatusMessage(tr("Loaded"), 10000);
-        adjustRanges(5, 10);
         widget->setBrowseInteractions();
         on_plottableDoubleClick(nullptr, nullptr);
         widget->addTitle();

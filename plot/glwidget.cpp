@@ -8,18 +8,24 @@
 #include "plot/plotaxis.h"
 #include "plot/poweraxisrect.h"
 #include "plot/powerplot.h"
+#include "plot/navigationbar.h"
+#include "plot/recordingview.h"
+#include "plot/timecursors.h"
 #include "protocol/channelinfo.h"
 #include "protocol/filter.h"
 #include "protocol/powerchannels.h"
 #include "protocol/powerunit.h"
 #include "recording/progressdialog.h"
+#include "recording/statistics.h"
 #include "recording/swapfile.h"
 #include "widgets/widgethelpers.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -115,6 +121,40 @@ void GLWidget::setPlotter(PowerPlot* plot)
     m_plotter = plot;
     m_plotter->setEnabled(true);
     m_plotter->show();
+    m_plotter->setFocusPolicy(Qt::StrongFocus);
+    m_plotter->installEventFilter(this);
+    delete m_view;
+    m_view = new RecordingView(this);
+}
+
+QWidget* GLWidget::createNavigationBar()
+{
+    return new NavigationBar(this, m_view, this);
+}
+
+bool GLWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_plotter && event->type() == QEvent::KeyPress && navigateByKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool GLWidget::navigateByKey(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left: m_view->pan(-0.1); break;
+    case Qt::Key_Right: m_view->pan(0.1); break;
+    case Qt::Key_PageUp: m_view->pan(-1); break;
+    case Qt::Key_PageDown: m_view->pan(1); break;
+    case Qt::Key_Home: m_view->toStart(); break;
+    case Qt::Key_End: m_view->toEnd(); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: m_view->zoomAtCentre(0.5); break;
+    case Qt::Key_Minus: m_view->zoomAtCentre(2); break;
+    default: return false;
+    }
+    m_plotter->replot(QCustomPlot::rpQueuedReplot);
+    return true;
 }
 
 void GLWidget::addChannels(const QList<int>& channels)
@@ -371,6 +411,7 @@ bool GLWidget::startRun(const RunParameters& run, const QString& swapPath)
     }
     m_swapFile->setHeader(static_cast<signed char>(run.channels.size()), run.mask(), run.customRate,
                           static_cast<short>(run.period()), run.fahrenheit);
+    m_view->startLiveSummary(run.channels.size(), energyPairs(*m_swapFile));
     addTitle();
     return true;
 }
@@ -429,6 +470,7 @@ bool GLWidget::writeThrough()
     if (!appendToFile(records))
         return false;
     m_writtenUntil = records.time(records.count() - 1);
+    m_view->appendToSummary(records);
     return true;
 }
 
@@ -456,10 +498,12 @@ bool GLWidget::flushToFile(double span)
     }
     const QCPRange held = timeRange();
     PlotAxis* time = m_plotter->timeAxis();
-    if (held.upper > time->range().size()) {
-        dropPointsBefore(held.upper + 0.02 - span);
-        time->setRange(held.upper - time->range().size(), held.upper);
+    const double shown = time->range().size();
+    if (held.upper > shown) {
+        dropPointsBefore(held.upper + 0.02 - std::max(span, shown));
+        time->setRange(held.upper - shown, held.upper);
     }
+    emit m_view->viewChanged();
     return true;
 }
 
@@ -477,18 +521,19 @@ bool GLWidget::finishRun(double span)
         QCoreApplication::processEvents();
         addTitle();
     }
+    PlotAxis* time = m_plotter->timeAxis();
+    const double shown = std::max(span, time->range().size());
     // What the file could not take stays in memory, where the user can see it.
     if (appended) {
+        m_view->setLoading(true);
         reset();
         SeriesSink sink(m_data, m_swapFile->channelOrder(), indexing());
-        m_swapFile->readRange(m_swapFile->endTime() - span / 2.0, span, sink);
+        m_swapFile->readRange(m_swapFile->endTime() - shown / 2.0, shown, sink);
+        m_view->setLoading(false);
     }
 
-    const QCPRange range = timeRange();
-    PlotAxis* time = m_plotter->timeAxis();
-    time->setRangeMin(range.lower);
-    time->setRangeMax(range.upper);
-    time->setRange(range);
+    m_view->setEnd(appended ? m_swapFile->endTime() : timeRange().upper);
+    m_view->toEnd();
     time->setTwoRowLabels(true);
     setBrowseInteractions();
     m_plotter->replot();
@@ -498,32 +543,54 @@ bool GLWidget::finishRun(double span)
 bool GLWidget::loadRecording(const QString& path, int seconds)
 {
     SeriesSink sink(m_data, {}, SeriesIndexing::ByPosition);
-    return m_swapFile->read(path, seconds, sink);
-}
-
-bool GLWidget::reloadWindow(double centre, double width)
-{
-    QMutexLocker lock(&m_mutex);
-    // During a run the points not yet in the file would be lost.
-    if (m_running && !writeThrough())
+    m_view->setLoading(true);
+    const bool read = m_swapFile->read(path, seconds, sink);
+    m_view->setLoading(false);
+    if (!read)
         return false;
-    reset();
-    SeriesSink sink(m_data, m_swapFile->channelOrder(), indexing());
-    return m_swapFile->readRange(centre, width, sink);
+    m_view->setEnd(m_swapFile->endTime());
+    m_view->show(0, seconds);
+    m_view->buildSummary(path, energyPairs(*m_swapFile));
+    return true;
 }
 
-void GLWidget::showWindow(double centre, double width)
+void GLWidget::setCursorsShown(bool shown)
 {
-    const QCPRange span = timeRange();
-    PlotAxis* time = m_plotter->timeAxis();
-    time->setRangeMin(span.lower);
-    time->setRangeMax(span.upper);
-    const double half = width / 2;
-    QCPRange range = span.upper < centre + half ? QCPRange(span.upper - width, span.upper)
-                                                : QCPRange(centre - half, centre + half);
-    if (range.lower < 0)
-        range = QCPRange(0, width);
-    time->setRange(range);
+    if (!m_plotter || (!shown && !m_plotter->cursors()))
+        return;
+    if (!m_plotter->cursors())
+        m_plotter->setCursors(new TimeCursors(m_plotter));
+    m_plotter->cursors()->setShown(shown);
+}
+
+TimeCursors* GLWidget::cursors() const
+{
+    return m_plotter ? m_plotter->cursors() : nullptr;
+}
+
+bool GLWidget::recordAt(double t, double* time, QList<double>* values)
+{
+    const QCPRange held = timeRange();
+    // During a run the file is the run's: memory answers.
+    if (m_running || (!m_view->showsEnvelope() && !isEmpty() && held.contains(t)))
+        return nearestSample(t, time, values);
+    if (m_swapFile->fileName().isEmpty())
+        return false;
+    const int period = m_swapFile->header().period;
+    const double step = period > 0 ? double(period) / Units::kPeriodUnitsPerSecond : 1.0;
+    Records records(m_swapFile->header().channelCount);
+    if (!m_swapFile->readRange(t, 2 * step, records) || records.isEmpty())
+        return false;
+    qint64 best = 0;
+    for (qint64 row = 1; row < records.count(); ++row) {
+        if (std::abs(records.time(row) - t) < std::abs(records.time(best) - t))
+            best = row;
+    }
+    *time = records.time(best);
+    values->clear();
+    for (int k = 0; k < records.values(); ++k)
+        values->append(records.value(best, k));
+    return true;
 }
 
 bool GLWidget::nearestSample(double t, double* time, QList<double>* values) const

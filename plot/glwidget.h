@@ -19,6 +19,9 @@
 
 class QCPAxis;
 class QCPItemText;
+class QKeyEvent;
+class RecordingView;
+class TimeCursors;
 class QCPRange;
 class SwapFile;
 struct SwapFileHeader;
@@ -105,13 +108,21 @@ public:
     // while browsing (both ways).
     void setRunInteractions();
     void setBrowseInteractions();
-    // Time axis limits to what is in memory, showing width around centre.
-    void showWindow(double centre, double width);
+    // What the plot shows of the recording and the moves over it; made with the plot.
+    RecordingView* view() const { return m_view; }
+    // The overview strip, scroll bar, "Go to time…" and "Fit all" of this tab.
+    QWidget* createNavigationBar();
 
-    // Recordings on disk.
+    // Recordings on disk: the first seconds shown, the summary built in the background.
     bool loadRecording(const QString& path, int seconds);
-    // Replaces what is in memory with the window of width seconds around centre.
-    bool reloadWindow(double centre, double width);
+    // Time cursors A and B over the plot; made when first shown.
+    void setCursorsShown(bool shown);
+    TimeCursors* cursors() const;
+    // The record nearest time t and its values in record order: from memory
+    // where it holds records there, else read from the file. False when
+    // neither has one.
+    bool recordAt(double t, double* time, QList<double>* values);
+
     // The sample nearest time t in the first series that has any (the later
     // one when both neighbours are as near; -1 when all are empty) and every
     // series' value there (NaN for an empty one); false without series.
@@ -137,6 +148,11 @@ public slots:
     // Replots at the next refresh and repaints the page.
     void repaint();
 
+protected:
+    // Keys on the plot move the view: Left/Right a tenth of the span,
+    // PgUp/PgDn a span, Home/End to the ends, +/- zoom about the centre.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void axisRangeChanged(const QCPRange& newRange, const QCPRange& oldRange, QCPAxis* axis);
     void channelsAdded();
@@ -148,8 +164,10 @@ private:
     bool appendToFile(const Records& records);
     bool writeThrough();
     void dropPointsBefore(double cut);
+    bool navigateByKey(const QKeyEvent* event);
 
     PowerPlot* m_plotter = nullptr;
+    RecordingView* m_view = nullptr;
     SeriesList m_data;
     DeviceControl m_deviceControl;
     bool m_saved = true;

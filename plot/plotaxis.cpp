@@ -3,6 +3,7 @@
 
 #include "base/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -277,6 +278,19 @@ void PlotAxis::scaleRange(double factor, double center)
     if (lower + kMinimumSpan > upper)
         return;
     QCPAxis::setRange(QCPRange(qBound(m_rangeMin, lower, m_rangeMax), qBound(m_rangeMin, upper, m_rangeMax)));
+}
+
+void PlotAxis::moveRange(double lower, double upper)
+{
+    const double span = upper - lower;
+    if (!(span > 0))
+        return;
+    if (span >= m_rangeMax - m_rangeMin) {
+        QCPAxis::setRange(m_rangeMin, m_rangeMax);
+        return;
+    }
+    lower = std::clamp(lower, m_rangeMin, m_rangeMax - span);
+    QCPAxis::setRange(lower, lower + span);
 }
 
 void PlotAxis::setTwoRowLabels(bool on)

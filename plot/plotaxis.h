@@ -72,6 +72,9 @@ public:
     void setRange(const QCPRange& range);
     // Scales about center; never narrower than 1 ms, clamped into the limits.
     void scaleRange(double factor, double center);
+    // Shows [lower, upper] moved, not cut, to lie inside the limits, so a
+    // pan never changes the span; a span wider than the limits shows them.
+    void moveRange(double lower, double upper);
 
     PlotTicker* plotTicker() const { return m_ticker; }
 

@@ -3,6 +3,7 @@
 
 #include "plot/plotaxis.h"
 #include "plot/powerplot.h"
+#include "plot/timecursors.h"
 
 #include <QRubberBand>
 #include <QToolTip>
@@ -40,7 +41,8 @@ void PowerAxisRect::updatePointer(QMouseEvent* event)
 {
     PlotAxis* over = m_plot->axisAt(event->position());
     if (!over) {
-        m_plot->setCursor(Qt::ArrowCursor);
+        const bool onCursor = m_plot->cursors() && m_plot->cursors()->cursorAt(event->position().x()) >= 0;
+        m_plot->setCursor(onCursor ? Qt::SizeHorCursor : Qt::ArrowCursor);
         return;
     }
     const bool time = over == m_plot->timeAxis();
@@ -55,39 +57,64 @@ void PowerAxisRect::updatePointer(QMouseEvent* event)
                            m_plot);
 }
 
+PowerAxisRect::Drag PowerAxisRect::dragOfPress(const QMouseEvent* event, const PlotAxis* pressed) const
+{
+    if (!pressed && m_plot->cursors() && m_plot->cursors()->cursorAt(event->position().x()) >= 0)
+        return Drag::Cursor;
+    if (!pressed && event->modifiers().testFlag(Qt::ShiftModifier))
+        return Drag::Band;
+    if (!mParentPlot->interactions().testFlag(QCP::iRangeDrag) || !m_plot->timeAxis())
+        return Drag::None;
+    if (!pressed || pressed == m_plot->timeAxis())
+        return rangeDrag().testFlag(Qt::Horizontal) ? Drag::Time : Drag::None;
+    return pressed->orientation() == Qt::Vertical && rangeDrag().testFlag(Qt::Vertical) ? Drag::Value : Drag::None;
+}
+
 void PowerAxisRect::mousePressEvent(QMouseEvent* event, const QVariant&)
 {
     m_pressPos = event->position().toPoint();
     PlotAxis* pressed = m_plot->pressedAxis();
-    if (pressed) {
-        m_plot->setCursor(pressed == m_plot->timeAxis() ? Qt::PointingHandCursor : Qt::SizeVerCursor);
-    } else {
+    m_drag = dragOfPress(event, pressed);
+    switch (m_drag) {
+    case Drag::Band:
         m_plot->rubberBand()->setGeometry(QRect(m_pressPos, QSize(1, 1)));
         m_plot->rubberBand()->show();
         m_plot->setCursor(Qt::CrossCursor);
-    }
-    m_dragReady = mParentPlot->interactions().testFlag(QCP::iRangeDrag) && m_plot->timeAxis();
-    if (m_dragReady) {
+        return;
+    case Drag::Time:
         m_dragStartTime = m_plot->timeAxis()->range();
-        m_dragStartValue = pressed ? pressed->range() : QCPRange();
+        m_plot->setCursor(pressed ? Qt::PointingHandCursor : Qt::ClosedHandCursor);
+        return;
+    case Drag::Value:
+        m_dragStartValue = pressed->range();
+        m_plot->setCursor(Qt::SizeVerCursor);
+        return;
+    case Drag::Cursor:
+        m_cursor = m_plot->cursors()->cursorAt(event->position().x());
+        m_plot->setCursor(Qt::SizeHorCursor);
+        return;
+    case Drag::None:
+        return;
     }
 }
 
 void PowerAxisRect::mouseMoveEvent(QMouseEvent* event, const QPointF&)
 {
-    if (m_plot->rubberBandShown()) {
+    if (m_drag == Drag::Band && m_plot->rubberBandShown()) {
         m_plot->rubberBand()->setGeometry(QRect(m_pressPos, event->position().toPoint()).normalized());
         return;
     }
-    PlotAxis* pressed = m_plot->pressedAxis();
-    if (!m_dragReady || !pressed || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton))
         return;
     const double speed = event->modifiers() == Qt::ControlModifier ? kControlSpeed : 1;
-    const bool time = pressed == m_plot->timeAxis();
-    if (time && rangeDrag().testFlag(Qt::Horizontal))
+    if (m_drag == Drag::Cursor)
+        m_plot->cursors()->setPosition(m_cursor, m_plot->timeAxis()->pixelToCoord(event->position().x()));
+    else if (m_drag == Drag::Time)
         dragTime(event, speed);
-    else if (!time && pressed->orientation() == Qt::Vertical && rangeDrag().testFlag(Qt::Vertical))
-        dragValue(pressed, event, speed);
+    else if (m_drag == Drag::Value && m_plot->pressedAxis())
+        dragValue(m_plot->pressedAxis(), event, speed);
+    else
+        return;
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -95,15 +122,7 @@ void PowerAxisRect::dragTime(QMouseEvent* event, double speed)
 {
     PlotAxis* time = m_plot->timeAxis();
     const double shift = (time->pixelToCoord(m_pressPos.x()) - time->pixelToCoord(event->position().x())) * speed;
-    const double lower = m_dragStartTime.lower + shift;
-    const double upper = m_dragStartTime.upper + shift;
-    // Past the slice in memory the window stays; the receiver reads the
-    // requested slice from the recording file on release.
-    if (lower < time->rangeMin() || upper > time->rangeMax()) {
-        emit m_plot->rangeBorderReached(lower, upper);
-        return;
-    }
-    time->setRange(lower, upper);
+    time->moveRange(m_dragStartTime.lower + shift, m_dragStartTime.upper + shift);
 }
 
 void PowerAxisRect::dragValue(PlotAxis* axis, QMouseEvent* event, double speed)
@@ -118,8 +137,13 @@ void PowerAxisRect::dragValue(PlotAxis* axis, QMouseEvent* event, double speed)
 
 void PowerAxisRect::mouseReleaseEvent(QMouseEvent*, const QPointF&)
 {
-    if (!m_plot->rubberBandShown())
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    if (drag != Drag::Band || !m_plot->rubberBandShown()) {
+        if (drag == Drag::Time || drag == Drag::Cursor)
+            m_plot->setCursor(Qt::ArrowCursor);
         return;
+    }
     QRubberBand* band = m_plot->rubberBand();
     band->hide();
     const QRect r = band->geometry();

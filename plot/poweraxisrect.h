@@ -8,9 +8,12 @@ class PowerPlot;
 
 // The axis rect of a recording plot. A press on an axis drags that axis only
 // (the time axis sideways, a value axis up and down, five times faster with
-// Control held); a press anywhere else draws a rubber band that zooms on
-// release. It receives presses over its axes too, since the library hands a
-// layout element every press inside its outer rect.
+// Control held); a press inside drags time too, as the hand expects, and
+// with Shift held draws a rubber band that zooms on release. A press on a
+// time cursor's line drags that cursor. A drag moves
+// the view and never changes its span. It receives presses over its axes
+// too, since the library hands a layout element every press inside its
+// outer rect.
 class PowerAxisRect : public QCPAxisRect
 {
     Q_OBJECT
@@ -36,13 +39,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;
 
 private:
+    enum class Drag { None, Time, Value, Band, Cursor };
     void dragTime(QMouseEvent* event, double speed);
     void dragValue(PlotAxis* axis, QMouseEvent* event, double speed);
+    Drag dragOfPress(const QMouseEvent* event, const PlotAxis* pressed) const;
     void zoomTo(const QRect& band);
 
     PowerPlot* m_plot;
     QPoint m_pressPos;
-    bool m_dragReady = false;
+    Drag m_drag = Drag::None;
     QCPRange m_dragStartTime;
     QCPRange m_dragStartValue;
+    int m_cursor = -1;
 };

@@ -9,6 +9,7 @@
 
 class PowerAxisRect;
 class QRubberBand;
+class TimeCursors;
 
 // The plot of a recording tab: one PowerAxisRect whose axes are all PlotAxis,
 // so range limits hold everywhere. It remembers the axis a press landed on,
@@ -34,10 +35,9 @@ public:
     // A plot element accepted the current press and receives its moves.
     bool mouseHeld() const { return !mMouseEventLayerable.isNull(); }
 
-signals:
-    // A horizontal drag asked for this time range, which passes the time
-    // axis's limits; the range was left as it was.
-    void rangeBorderReached(double newLower, double newUpper);
+    // The time cursors the user can drag, if the plot has them.
+    TimeCursors* cursors() const { return m_cursors; }
+    void setCursors(TimeCursors* cursors) { m_cursors = cursors; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -49,4 +49,5 @@ private:
     PowerAxisRect* m_axisRect;
     QPointer<PlotAxis> m_pressedAxis;
     QRubberBand* m_rubberBand = nullptr;
+    TimeCursors* m_cursors = nullptr;
 };

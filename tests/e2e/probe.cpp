@@ -15,6 +15,9 @@
 //   points <i> <n>                the first n points of graph i as time:value
 //   closetab <i>                  asks to close tab i, as its close button does
 //   dragtime <pixels>             drags the time axis of the current tab by pixels to the right
+//   settext <object> <text>       focuses a line edit and sets its text, as typing would
+//   timerange                     the current tab's time axis range: lower upper
+//   plotarea                      the current plot's axis rect on the screen: x y width height
 //   text <object>                 the text of a label or button, the title of a group
 //   enabled <object>              1 or 0
 //   cell <table> <row> <column>   a table item's text
@@ -285,6 +288,25 @@ QString points(const QStringList& args)
     return out.join(QLatin1Char(' '));
 }
 
+QString timeRange()
+{
+    QCustomPlot* plot = currentPlot();
+    if (!plot)
+        return QStringLiteral("error no plot");
+    const QCPRange range = plot->xAxis->range();
+    return QStringLiteral("%1 %2").arg(range.lower, 0, 'f', 6).arg(range.upper, 0, 'f', 6);
+}
+
+QString plotArea()
+{
+    QCustomPlot* plot = currentPlot();
+    if (!plot)
+        return QStringLiteral("error no plot");
+    const QRect rect = plot->axisRect()->rect();
+    const QPoint topLeft = plot->mapToGlobal(rect.topLeft());
+    return QStringLiteral("%1 %2 %3 %4").arg(topLeft.x()).arg(topLeft.y()).arg(rect.width()).arg(rect.height());
+}
+
 QString dragTime(int pixels)
 {
     QCustomPlot* plot = currentPlot();
@@ -425,6 +447,18 @@ QString answer(const QString& command, const QStringList& args)
     }
     if (command == QLatin1String("dragtime"))
         return dragTime(args.value(0).toInt());
+    if (command == QLatin1String("settext")) {
+        auto* edit = find<QLineEdit>(args.value(0));
+        if (!edit)
+            return QStringLiteral("error no line edit");
+        edit->setFocus();
+        edit->setText(args.mid(1).join(QLatin1Char(' ')));
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("timerange"))
+        return timeRange();
+    if (command == QLatin1String("plotarea"))
+        return plotArea();
     if (command == QLatin1String("text"))
         return text(args.value(0));
     if (command == QLatin1String("enabled")) {

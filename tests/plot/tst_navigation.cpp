@@ -75,19 +75,22 @@ private slots:
     void pressShowsWhatWillHappen_data()
     {
         QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("shift");
         QTest::addColumn<int>("shape");
         QTest::addColumn<bool>("band");
-        QTest::newRow("time axis") << "time" << int(Qt::PointingHandCursor) << false;
-        QTest::newRow("channel axis") << "value" << int(Qt::SizeVerCursor) << false;
-        QTest::newRow("inside") << "inside" << int(Qt::CrossCursor) << true;
+        QTest::newRow("time axis") << "time" << false << int(Qt::PointingHandCursor) << false;
+        QTest::newRow("channel axis") << "value" << false << int(Qt::SizeVerCursor) << false;
+        QTest::newRow("inside") << "inside" << false << int(Qt::ClosedHandCursor) << false;
+        QTest::newRow("inside with Shift") << "inside" << true << int(Qt::CrossCursor) << true;
     }
     void pressShowsWhatWillHappen()
     {
         QFETCH(QString, where);
+        QFETCH(bool, shift);
         QFETCH(int, shape);
         QFETCH(bool, band);
         Scene s;
-        QTest::mousePress(&s.plot, Qt::LeftButton, {}, s.at(where));
+        QTest::mousePress(&s.plot, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, s.at(where));
         QCOMPARE(int(s.plot.cursor().shape()), shape);
         QCOMPARE(s.plot.rubberBandShown(), band);
         PlotAxis* const pressed = where == QLatin1String("time")    ? s.time
@@ -126,10 +129,10 @@ private slots:
         const QCPRange timeBand(s.time->pixelToCoord(band.left()), s.time->pixelToCoord(band.right()));
         const QCPRange valueBand(s.value->pixelToCoord(band.bottom()), s.value->pixelToCoord(band.top()));
 
-        QTest::mousePress(&s.plot, Qt::LeftButton, {}, from);
+        QTest::mousePress(&s.plot, Qt::LeftButton, Qt::ShiftModifier, from);
         QTest::mouseMove(&s.plot, to);
         QCOMPARE(s.plot.rubberBand()->geometry(), band);
-        QTest::mouseRelease(&s.plot, Qt::LeftButton, {}, to);
+        QTest::mouseRelease(&s.plot, Qt::LeftButton, Qt::ShiftModifier, to);
 
         QVERIFY(!s.plot.rubberBandShown());
         QCOMPARE(int(s.plot.cursor().shape()), int(Qt::ArrowCursor));
@@ -144,6 +147,7 @@ private slots:
         QTest::addColumn<QPoint>("move");
         QTest::addColumn<bool>("control");
         QTest::newRow("time to the left") << "time" << QPoint(-100, 0) << false;
+        QTest::newRow("inside pans time") << "inside" << QPoint(-100, 30) << false;
         QTest::newRow("time to the right, fast") << "time" << QPoint(60, 0) << true;
         QTest::newRow("channel down") << "value" << QPoint(0, 50) << false;
         QTest::newRow("channel up, fast") << "value" << QPoint(0, -20) << true;
@@ -158,7 +162,7 @@ private slots:
         const QPoint from = s.at(where);
         const QPoint to = from + move;
         const double speed = control ? 5 : 1;
-        const bool time = where == QLatin1String("time");
+        const bool time = where != QLatin1String("value");
         const double dTime = time ? (s.time->pixelToCoord(from.x()) - s.time->pixelToCoord(to.x())) * speed : 0;
         const double dValue = time ? 0 : (s.value->pixelToCoord(from.y()) - s.value->pixelToCoord(to.y())) * speed;
         const QCPRange timeAfter = shifted(s.time->range(), dTime);
@@ -181,21 +185,26 @@ private slots:
         QVERIFY(near(s.time->range(), after));
     }
 
-    void dragPastTheLimitAsksForMore()
+    // Dragging past either end of the recording stops there with the span
+    // the user set.
+    void dragPastTheLimitKeepsTheSpan_data()
     {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QCPRange>("result");
+        QTest::newRow("towards later") << -400 << QCPRange(10, 20);
+        QTest::newRow("towards the start") << 500 << QCPRange(0, 10);
+    }
+    void dragPastTheLimitKeepsTheSpan()
+    {
+        QFETCH(int, pixels);
+        QFETCH(QCPRange, result);
         Scene s;
         s.time->setRangeMax(20);
-        QSignalSpy border(&s.plot, &PowerPlot::rangeBorderReached);
-        const QPoint from = s.onTimeAxis();
-        const QPoint to = from + QPoint(-100, 0);
-        const double d = s.time->pixelToCoord(from.x()) - s.time->pixelToCoord(to.x());
-
-        s.drag(from, to);
-
-        QCOMPARE(border.count(), 1);
-        QVERIFY(qAbs(border.at(0).at(0).toDouble() - (10 + d)) < 1e-9);
-        QVERIFY(qAbs(border.at(0).at(1).toDouble() - (20 + d)) < 1e-9);
-        QCOMPARE(s.time->range(), QCPRange(10, 20));
+        for (const QPoint& from : {s.onTimeAxis(), s.inside()}) {
+            s.time->setRange(5, 15);
+            s.drag(from, from + QPoint(pixels, 0));
+            QCOMPARE(s.time->range(), result);
+        }
     }
 
     void channelDragStopsAtItsLimits()

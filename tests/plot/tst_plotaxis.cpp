@@ -216,6 +216,30 @@ private slots:
         QCOMPARE(spies.count(), announcements);
     }
 
+    // A pan keeps the span: past a limit the range is moved back, not cut.
+    void moveRange_data()
+    {
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<QCPRange>("result");
+        QTest::newRow("inside") << 30.0 << 40.0 << QCPRange(30, 40);
+        QTest::newRow("past the lower limit") << -7.0 << 3.0 << QCPRange(0, 10);
+        QTest::newRow("past the upper limit") << 95.0 << 105.0 << QCPRange(90, 100);
+        QTest::newRow("wider than the limits") << -10.0 << 150.0 << QCPRange(0, 100);
+        QTest::newRow("empty is refused") << 40.0 << 40.0 << QCPRange(10, 20);
+    }
+    void moveRange()
+    {
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        QFETCH(QCPRange, result);
+        Plot p;
+        PlotAxis* axis = limitedAxis(p.plot);
+        axis->QCPAxis::setRange(10, 20);
+        axis->moveRange(lower, upper);
+        QCOMPARE(axis->range(), result);
+    }
+
     void zoomingInStopsAtOneMillisecond()
     {
         Plot p;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -61,29 +63,33 @@ private slots:
         QCOMPARE(popup.getPopupText(), QStringLiteral("second"));
     }
 
+    // Beside the pointer, never under it, also at the screen's far corner.
+    void textAppearsBesideThePointer_data()
+    {
+        QTest::addColumn<bool>("farCorner");
+        QTest::newRow("middle") << false;
+        QTest::newRow("bottom right corner") << true;
+    }
     void textAppearsBesideThePointer()
     {
+        QFETCH(bool, farCorner);
         PopUp popup;
         popup.setShowTime(kNeverMs);
-        QCursor::setPos(200, 150);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCursor::setPos(farCorner ? screen.bottomRight() - QPoint(3, 3) : QPoint(200, 150));
         popup.setPopupText(QStringLiteral("#0: 1.25 V"));
-        QCOMPARE(popup.pos(), QCursor::pos() + QPoint(1, 1));
+        QVERIFY(!popup.frameGeometry().adjusted(-8, -8, 8, 8).contains(QCursor::pos()));
+        QVERIFY(screen.contains(popup.frameGeometry()));
         QCOMPARE(popup.getPopupText(), QStringLiteral("#0: 1.25 V"));
         QVERIFY(popup.isVisible());
     }
 
-    void draggingKeepsTheGrabbedPointUnderThePointer()
+    // Presses and drags go to the plot underneath.
+    void pointerPassesThrough()
     {
         PopUp popup;
-        popup.resize(120, 60);
-        popup.move(100, 100);
-        popup.focusShow();
-        QVERIFY(QTest::qWaitForWindowExposed(&popup));
-
-        QTest::mousePress(&popup, Qt::LeftButton, {}, QPoint(10, 10));
-        QTest::mouseMove(&popup, QPoint(40, 25));
-        QCOMPARE(popup.pos(), QPoint(130, 115));
-        QTest::mouseRelease(&popup, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(popup.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(popup.windowFlags().testFlag(Qt::WindowTransparentForInput));
     }
 
     void textColourStyle()

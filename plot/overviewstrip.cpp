@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plot/overviewstrip.h"
+
+#include "base/settings.h"
+#include "plot/glwidget.h"
+#include "plot/plotaxis.h"
+#include "plot/powerplot.h"
+#include "plot/recordingview.h"
+#include "recording/swapfile.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kProgressPeriodMs = 200;
+constexpr int kMargin = 2;
+}
+
+OverviewStrip::OverviewStrip(GLWidget* tab, RecordingView* view, QWidget* parent)
+    : QWidget(parent)
+    , m_tab(tab)
+    , m_view(view)
+{
+    setObjectName(QStringLiteral("overviewStrip"));
+    setMinimumHeight(kHeight);
+    setMaximumHeight(kHeight);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(tr("The whole recording: click or drag to move the view"));
+    connect(view, &RecordingView::viewChanged, this, qOverload<>(&QWidget::update));
+    connect(view, &RecordingView::summaryChanged, this, qOverload<>(&QWidget::update));
+    // Progress of a background build reaches the strip by polling: the
+    // build thread must not touch widgets.
+    m_progressTimer.setInterval(kProgressPeriodMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
+        update();
+        if (m_view->buildPercent() < 0)
+            m_progressTimer.stop();
+    });
+    m_progressTimer.start();
+}
+
+QSize OverviewStrip::sizeHint() const
+{
+    return QSize(400, kHeight);
+}
+
+double OverviewStrip::extent() const
+{
+    const PlotAxis* time = m_tab->plotter()->timeAxis();
+    if (m_tab->isRunning())
+        return std::max({m_view->summary().lastTime(), time->range().upper, 0.001});
+    return std::max(m_view->end(), 0.001);
+}
+
+void OverviewStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const int percent = m_view->buildPercent();
+    if (percent >= 0) {
+        if (!m_progressTimer.isActive())
+            m_progressTimer.start();
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(area, Qt::AlignCenter, tr("Summarising the recording… %1%").arg(percent));
+        return;
+    }
+    if (m_view->summaryReady() && m_view->summary().recordCount() > 0)
+        paintEnvelopes(painter, area);
+    paintView(painter, area);
+}
+
+void OverviewStrip::paintEnvelopes(QPainter& painter, const QRect& area)
+{
+    const Summary& summary = m_view->summary();
+    const double end = extent();
+    const QList<int>& order = m_tab->swapFile()->channelOrder();
+    const bool dark = Settings().darkColor();
+    for (int k = 0; k < summary.values(); ++k) {
+        const QVector<Summary::EnvelopePoint> points = summary.envelope(k, 0, end, area.width());
+        if (points.isEmpty())
+            continue;
+        double low = points.first().min;
+        double high = points.first().max;
+        for (const Summary::EnvelopePoint& p : points) {
+            low = std::min(low, p.min);
+            high = std::max(high, p.max);
+        }
+        if (!std::isfinite(low) || !std::isfinite(high))
+            continue;
+        const double scale = high > low ? (area.height() - 1) / (high - low) : 0;
+        const auto y = [&](double v) { return area.bottom() - int(std::lround((v - low) * scale)); };
+        // Each bucket as the band its values took over its time: a short
+        // recording's few buckets still cover the strip.
+        const QColor colour = m_tab->getColor(order.value(k, k), dark);
+        for (const Summary::EnvelopePoint& p : points) {
+            const int x0 = area.left() + int(p.start / end * area.width());
+            const int x1 = std::max(x0, area.left() + int(p.end / end * area.width()));
+            painter.fillRect(QRect(QPoint(x0, y(p.max)), QPoint(x1, y(p.min))), colour);
+        }
+    }
+}
+
+void OverviewStrip::paintView(QPainter& painter, const QRect& area)
+{
+    const QCPRange range = m_tab->plotter()->timeAxis()->range();
+    const double end = extent();
+    const int left = area.left() + int(std::floor(std::max(0.0, range.lower) / end * area.width()));
+    const int right = area.left() + int(std::ceil(std::min(end, range.upper) / end * area.width()));
+    QColor fill = palette().color(QPalette::Highlight);
+    fill.setAlpha(60);
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.setBrush(fill);
+    painter.drawRect(QRect(QPoint(left, area.top()), QPoint(std::max(right, left + 2), area.bottom())));
+}
+
+void OverviewStrip::moveViewTo(int x)
+{
+    if (m_tab->isRunning())
+        return;
+    const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    m_view->goTo(double(x - area.left()) / std::max(area.width(), 1) * extent());
+    m_tab->plotter()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void OverviewStrip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        moveViewTo(int(event->position().x()));
+}
+
+void OverviewStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        moveViewTo(int(event->position().x()));
+}

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "recording/summary.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+class GLWidget;
+class PlotAxis;
+class QCPRange;
+
+// What a tab's plot shows of its recording and how the user moves over it.
+// The time axis may show any span of [0, end]: raw records where they fit
+// in memory, read from the file around the view; min/max envelopes from
+// the recording's summary where they would not. Moving never changes the
+// span; zooming changes nothing else.
+class RecordingView : public QObject
+{
+    Q_OBJECT
+public:
+    // Raw records shown per pixel of plot width at most; beyond that the
+    // summary draws the view.
+    static constexpr int kRawRecordsPerPixel = 200;
+    static constexpr double kDefaultSpan = 10;
+
+    explicit RecordingView(GLWidget* tab);
+    ~RecordingView() override;
+
+    // The recording's last time; the time axis is limited to [0, end].
+    void setEnd(double end);
+    double end() const { return m_end; }
+
+    // Moves by a fraction of the span (negative: back in time).
+    void pan(double spans);
+    // Multiplies the span by factor (above 1 widens), keeping time centre
+    // where it is on the screen.
+    void zoom(double factor, double centre);
+    void zoomAtCentre(double factor);
+    // Centres the view on t.
+    void goTo(double t);
+    void toStart();
+    void toEnd();
+    // The whole recording; as wide as raw records allow until its summary is built.
+    void fitAll();
+    // Shows [lower, lower + span] moved inside the recording.
+    void show(double lower, double span);
+    // The widest span the view can show now.
+    double maxSpan() const;
+
+    // The summary, live during a run and built in the background for a
+    // loaded file.
+    const Summary& summary() const { return m_summary; }
+    bool summaryReady() const { return m_summaryReady; }
+    // Percent of the background build done; -1 when none runs.
+    int buildPercent() const { return m_building ? m_buildPercent.load() : -1; }
+    void buildSummary(const QString& path, const QList<Summary::Pair>& pairs);
+    void startLiveSummary(int values, const QList<Summary::Pair>& pairs);
+    void appendToSummary(const Records& records);
+
+    // While the file is read into the series, the view leaves them alone:
+    // the read lets events through and must not be read over.
+    void setLoading(bool loading);
+
+    // Whether the series hold envelopes rather than records.
+    bool showsEnvelope() const { return m_envelope; }
+    // Brings what the series hold in line with the view; queued after every
+    // change of the time axis.
+    void refresh();
+
+signals:
+    // The time axis moved, or the recording grew.
+    void viewChanged();
+    void summaryChanged();
+
+private:
+    PlotAxis* timeAxis() const;
+    double rate() const;
+    qint64 rawLimit() const;
+    bool rawCovers(const QCPRange& view) const;
+    void readRaw(const QCPRange& view);
+    void fillEnvelope(const QCPRange& view);
+    void cancelBuild();
+
+    GLWidget* m_tab;
+    double m_end = 0;
+    bool m_envelope = false;
+    bool m_loading = false;
+    QTimer m_refreshTimer;
+
+    Summary m_summary;
+    bool m_summaryReady = false;
+    bool m_building = false;
+    std::atomic<int> m_buildPercent{0};
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    QFuture<void> m_build;
+};
