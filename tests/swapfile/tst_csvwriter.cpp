@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/csvwriter.h"
 #include "recording/swapfile.h"
+#include "support/recordingbytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,69 +16,7 @@
 #include <cstring>
 #include <limits>
 
-// Recordings are laid out here byte by byte from the file format's tables.
 namespace {
-
-void putLe(QByteArray& bytes, int offset, quint64 value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-void putDouble(QByteArray& bytes, double value)
-{
-    char raw[8];
-    std::memcpy(raw, &value, 8);
-    bytes.append(raw, 8);
-}
-
-struct Fixture
-{
-    quint8 kind = 2;              // model 600
-    // Not a braced list: GCC 12 warns falsely of an uninitialised read there.
-    QList<int> channels = QList<int>() << 0 << 1 << 13;
-    qint16 period = 100;          // 100 Hz
-    qint16 temperatureScale = 0;
-};
-
-QByteArray headerBlock(const Fixture& f)
-{
-    QByteArray block(512, '\0');
-    putLe(block, 0, 4, 4);
-    putLe(block, 4, 76, 4);
-    block[8] = char(f.channels.size());
-    putLe(block, 10, quint16(f.period), 2);
-    block[12] = char(f.kind);
-    putLe(block, 22, quint16(f.temperatureScale), 2);
-    quint32 mask = 0;
-    for (int i = 0; i < f.channels.size(); ++i) {
-        mask |= 1u << f.channels.at(i);
-        block[(f.kind == 2 ? 44 : 13) + i] = char(f.channels.at(i));
-    }
-    if (f.kind == 2)
-        putLe(block, 40, mask, 4);
-    else
-        block[9] = char(mask);
-    return block;
-}
-
-// count records at time k * period; channel position c holds k + c / 10.
-QByteArray recording(const Fixture& f, int count)
-{
-    QByteArray bytes = headerBlock(f);
-    for (int k = 0; k < count; ++k) {
-        putDouble(bytes, k * f.period / 10000.0);
-        for (int c = 0; c < f.channels.size(); ++c)
-            putDouble(bytes, k + c / 10.0);
-    }
-    return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QString numberText(double value)
 {
@@ -146,7 +85,7 @@ void TestCsvWriter::init()
 {
     QVERIFY(m_dir.isValid());
     m_path = m_dir.filePath(QStringLiteral("r.ampora"));
-    QVERIFY(writeFile(m_path, recording(Fixture(), 10)));
+    QVERIFY(writeBytes(m_path, RecordingFixture().bytes(10)));
 }
 
 void TestCsvWriter::numberTexts_data()
@@ -273,11 +212,11 @@ void TestCsvWriter::columnNames()
     QFETCH(QList<int>, channels);
     QFETCH(int, temperatureScale);
     QFETCH(QByteArray, header);
-    Fixture f;
+    RecordingFixture f;
     f.kind = quint8(kind);
     f.channels = channels;
     f.temperatureScale = qint16(temperatureScale);
-    QVERIFY(writeFile(m_path, recording(f, 1)));
+    QVERIFY(writeBytes(m_path, f.bytes(1)));
     QCOMPARE(exported(m_path).split('\n').first(), header);
     QCOMPARE(CsvWriter::headerLine({{1, QStringLiteral("a, \"b\""), QString()}}), "time_s,\"a, \"\"b\"\"\"\n");
 }
@@ -314,13 +253,11 @@ void TestCsvWriter::bounds()
 // A record whose time is broken is left out; the rest are written.
 void TestCsvWriter::skipsBrokenTimes()
 {
-    QByteArray bytes = recording(Fixture(), 4);
-    const double nan = std::nan("");
-    std::memcpy(bytes.data() + 512 + 32, &nan, 8);
-    const double inf = std::numeric_limits<double>::infinity();
-    std::memcpy(bytes.data() + 512 + 64, &inf, 8);
+    QByteArray bytes = RecordingFixture().bytes(4);
+    putDouble(bytes, 512 + 32, std::nan(""));
+    putDouble(bytes, 512 + 64, std::numeric_limits<double>::infinity());
     bytes.append("torn");
-    QVERIFY(writeFile(m_path, bytes));
+    QVERIFY(writeBytes(m_path, bytes));
     QCOMPARE(timesOf(exported(m_path)), (QStringList{"0", "0.03"}));
     QCOMPARE(timesOf(exported(m_path, 0.01, 0.05)), (QStringList{"0.03"}));
 }
@@ -329,7 +266,7 @@ void TestCsvWriter::cancel()
 {
     // Several read blocks' worth, so a cancel between blocks can be seen.
     constexpr int kRecords = 400000;
-    QVERIFY(writeFile(m_path, recording(Fixture(), kRecords)));
+    QVERIFY(writeBytes(m_path, RecordingFixture().bytes(kRecords)));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString error;
@@ -365,9 +302,9 @@ void TestCsvWriter::unreadableFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
-    QByteArray newer = recording(Fixture(), 3);
-    putLe(newer, 0, 5, 4);
-    QByteArray noChannels = recording(Fixture(), 3);
+    QByteArray newer = RecordingFixture().bytes(3);
+    putLittleEndian(newer, 0, 5, 4);
+    QByteArray noChannels = RecordingFixture().bytes(3);
     noChannels[8] = 0;
     QByteArray garbage(600, '\xA5');
     QTest::newRow("missing") << QByteArray() << SwapFile::errorText(SwapFile::ReadFailed);
@@ -384,7 +321,7 @@ void TestCsvWriter::unreadableFiles()
     const QString path = m_dir.filePath(QStringLiteral("bad.ampora"));
     QFile::remove(path);
     if (!bytes.isEmpty())
-        QVERIFY(writeFile(path, bytes));
+        QVERIFY(writeBytes(path, bytes));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QString error;
