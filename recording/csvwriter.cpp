@@ -59,6 +59,52 @@ QByteArray quoted(const QString& field)
     return bytes;
 }
 
+constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+constexpr int kMaxDecimals = 6;
+
+char* appendDigits(char* at, quint64 value, int minDigits)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || count < minDigits);
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+// A unit's readings are short decimals such as 13.812, and the general
+// shortest conversion is several times slower than finding their digits
+// here. In this range plain notation is never longer than exponent
+// notation, so the text is the one the general conversion would give;
+// nullptr when the value is not such a decimal.
+char* appendShortDecimal(char* at, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-3 && magnitude < 1e5))
+        return nullptr;
+    for (int decimals = 0; decimals <= kMaxDecimals; ++decimals) {
+        const double scaled = std::round(magnitude * kPowersOfTen[decimals]);
+        // Both operands are exact, so the division reads the decimal back
+        // as a parser would.
+        if (scaled / kPowersOfTen[decimals] != magnitude)
+            continue;
+        const auto digits = quint64(scaled);
+        const auto unit = quint64(kPowersOfTen[decimals]);
+        if (value < 0)
+            *at++ = '-';
+        at = appendDigits(at, digits / unit, 1);
+        if (decimals > 0) {
+            *at++ = '.';
+            at = appendDigits(at, digits % unit, decimals);
+        }
+        return at;
+    }
+    return nullptr;
+}
+
 // Writes out's pending text; false with the reason.
 bool flush(QIODevice* out, std::vector<char>& buffer, char*& end, QString* error)
 {
@@ -146,6 +192,14 @@ char* CsvWriter::appendNumber(char* at, double value)
         std::memcpy(at, "nan", 3);
         return at + 3;
     }
+    if (value == 0) {
+        if (std::signbit(value))
+            *at++ = '-';
+        *at++ = '0';
+        return at;
+    }
+    if (char* end = appendShortDecimal(at, value))
+        return end;
     // Shortest round-trip text, always in the C locale; infinities come out
     // as "inf" and "-inf".
     return std::to_chars(at, at + kMaxNumberChars, value).ptr;

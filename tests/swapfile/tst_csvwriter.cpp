@@ -101,6 +101,12 @@ void TestCsvWriter::numberTexts_data()
     QTest::newRow("fraction") << 123456789.123 << "123456789.123";
     QTest::newRow("largest") << std::numeric_limits<double>::max() << "1.7976931348623157e+308";
     QTest::newRow("integer") << 13.0 << "13";
+    QTest::newRow("reading") << -13.812 << "-13.812";
+    QTest::newRow("thousandth") << 0.001 << "0.001";
+    QTest::newRow("ten thousandth") << 1e-4 << "1e-04";
+    QTest::newRow("below 1e5") << 99999.5 << "99999.5";
+    QTest::newRow("1e5") << 1e5 << "1e+05";
+    QTest::newRow("seven decimals") << 1.0000001 << "1.0000001";
     QTest::newRow("nan") << std::nan("") << "nan";
     QTest::newRow("negative nan") << -std::nan("") << "nan";
     QTest::newRow("inf") << inf << "inf";
@@ -114,17 +120,26 @@ void TestCsvWriter::numberTexts()
     QCOMPARE(numberText(value), text);
 }
 
-// Every text reads back to the very same double, and no shorter one would.
+// Every text reads back to the very same double, and no shorter one would;
+// readings of a few decimals, written by a quicker path, come out as the
+// general conversion writes them.
 void TestCsvWriter::numbersRoundTrip()
 {
     double value = 0;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 300000; ++i) {
         value = std::sin(i * 0.7) * std::pow(10.0, i % 620 - 310);
         if (i % 97 == 0)
             value = std::nextafter(value, 0.0);
         if (i % 1000 == 1)
             value = std::numeric_limits<double>::denorm_min() * i;
+        if (i % 3 == 2) {
+            const double scale = std::pow(10.0, i % 9);
+            value = std::round(std::sin(i * 0.3) * std::pow(10.0, i % 11 - 4) * scale) / scale;
+        }
         const QByteArray text = numberText(value).toLatin1();
+        char general[CsvWriter::kMaxNumberChars];
+        const char* generalEnd = std::to_chars(general, general + sizeof general, value).ptr;
+        QCOMPARE(text, QByteArray(general, int(generalEnd - general)));
         double back = 0;
         const auto result = std::from_chars(text.constData(), text.constData() + text.size(), back);
         QVERIFY2(result.ec == std::errc() && result.ptr == text.constData() + text.size(), text.constData());
