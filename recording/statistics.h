@@ -3,6 +3,7 @@
 
 #include "recording/summary.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -34,6 +35,9 @@ struct PairStatistics
 
 struct SpanStatistics
 {
+    Q_DECLARE_TR_FUNCTIONS(SpanStatistics)
+
+public:
     double from = 0;           // first and last record time in the span, seconds
     double to = 0;
     double duration = 0;       // to - from + one sample period
@@ -42,7 +46,7 @@ struct SpanStatistics
     QList<PairStatistics> pairs;
 
     // Plain text, one line per item, as copied to the clipboard and printed
-    // by the command line.
+    // by the command line; a span without records says so in one line.
     QString toText() const;
     QString toJson() const;
 };

@@ -17,6 +17,11 @@
 // kFanOut buckets of the one below. It is what lets the plot draw hours as
 // envelopes and the statistics add up hours without reading every record.
 //
+// Values that are not finite (a file from elsewhere may hold them) are left
+// out of everything: extremes, sums and counts; a product counts only when
+// both of its values are finite. A record whose time is not finite takes the
+// last finite time before it.
+//
 // Not thread-safe: one thread appends and reads; a summary built in the
 // background is handed over whole.
 class Summary
@@ -25,12 +30,17 @@ public:
     static constexpr int kBaseRecords = 1024;
     static constexpr int kFanOut = 8;
 
+    // min is +inf and max -inf while count is 0. sum and sumSquares are of
+    // each value less the shift of its position (Totals::shifts): around a
+    // value the signal takes, the sums stay small and its variance exact
+    // even for a day of a steady voltage.
     struct Bucket
     {
         double min;
         double max;
         double sum;
         double sumSquares;
+        qint64 count = 0; // finite values
     };
     // A value pair whose per-record product is summed.
     struct Pair
@@ -47,10 +57,15 @@ public:
         double max;
     };
 
-    Summary() = default;
+    Summary()
+        : Summary(0, {})
+    {
+    }
+    // Pairs naming a position outside the record are left out.
     Summary(int values, const QList<Pair>& pairs);
 
-    // Records in time order, as they reach the file.
+    // Records in time order, as they reach the file. Records of another
+    // width than values() are refused.
     void append(const Records& records);
     void append(double time, const double* values);
 
@@ -74,11 +89,17 @@ public:
     struct Totals
     {
         qint64 count = 0;
-        std::vector<Bucket> channels;  // one per value position
-        std::vector<double> products;  // one per pair
+        std::vector<Bucket> channels;      // one per value position
+        std::vector<double> shifts;        // one per value position; NaN until a finite value came
+        std::vector<double> products;      // one per pair
+        std::vector<qint64> productCounts; // products of two finite values
     };
     using RawRange = std::function<bool(qint64 first, qint64 last, Totals& totals)>;
+    // False when first..last is not inside the summary or raw fails.
     bool totals(qint64 first, qint64 last, const RawRange& raw, Totals* out) const;
+    // Adds one record to totals as the buckets count it: what raw calls per
+    // record.
+    void addTo(Totals* totals, const double* values) const;
 
     // Told records read so far and in all; false cancels.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
@@ -88,8 +109,35 @@ public:
                       const Progress& progress = {});
 
 private:
-    // Implementation's own (levels of buckets, bucket start times, …).
+    // One level's buckets: per bucket kStatsPerValue doubles per value
+    // position (sums of value less shift), then two per pair (sum of
+    // products, their count), plus the times of its first and last record.
+    struct Level
+    {
+        std::vector<double> stats;
+        std::vector<double> starts;
+        std::vector<double> ends;
+        qint64 finished = 0; // buckets that no later record changes
+        qint64 size() const { return qint64(starts.size()); }
+    };
+    static constexpr int kStatsPerValue = 5; // min, max, sum, sum of squares, count
+
+    qint64 recordsPerBucket(int level) const;
+    void reserveFor(qint64 records);
+    void beginBucket(double time);
+    void appendRecord(double time, const double* values);
+    void appendBucket(const double* records, int stride);
+    void appendRecords(const double* records, qint64 count, int stride);
+    void settleUpperLevels();
+    void clearStats(double* stats) const;
+    void mergeStats(double* into, const double* from) const;
+    void addStats(Totals* totals, const double* stats) const;
+
     int m_values = 0;
     QList<Pair> m_pairs;
     qint64 m_records = 0;
+    int m_stride = 0;       // doubles per bucket in Level::stats
+    double m_lastTime = 0;  // last finite record time
+    std::vector<Level> m_levels;
+    std::vector<double> m_shifts; // first finite value of each position
 };

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a day-long recording costs once it is open: a recording of five
+// channels at 1000 Hz (24 h, about 4.1 GB, unless --hours says otherwise or
+// the disk has less room) is written, then
+//  - a plain sequential read of it against building its summary, both from
+//    the page cache (the file is read once before either is timed), and
+//    their ratio (goal <= 1.5);
+//  - the summary's memory against the file's size (goal <= 1 %);
+//  - statistics over the whole recording (goal <= 50 ms) and over random
+//    spans in the middle;
+//  - an envelope of about 2000 points over the whole recording and over an
+//    hour;
+//  - the redraw of the whole recording in the plot.
+// The file is deleted at the end unless --keep.
+//
+//   bench_overview [folder] [--hours H] [--keep]
+//     folder    where the file is written; a temporary folder by default
+#include "base/units.h"
+#include "recording/statistics.h"
+#include "recording/summary.h"
+#include "recording/swapfile.h"
+#include "recording/swapfileheader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 5;
+constexpr int kRate = 1000;
+constexpr qint64 kRecordBytes = 8 * (kChannels + 1);
+constexpr qint64 kRecordsPerHour = 3600LL * kRate;
+constexpr qint64 kChunkBytes = 8 << 20;
+constexpr qint64 kSpareBytes = 1LL << 30; // left free for everyone else
+constexpr int kRepeats = 20;
+
+struct Options
+{
+    QString folder;
+    double hours = 24;
+    bool keep = false;
+    bool valid = true;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--keep")) {
+            options.keep = true;
+        } else if (a == QLatin1String("--hours") && i + 1 < arguments.size()) {
+            options.hours = arguments[++i].toDouble(&options.valid);
+            options.valid = options.valid && options.hours > 0;
+        } else if (!a.startsWith(QLatin1String("--")) && options.folder.isEmpty()) {
+            options.folder = a;
+        } else {
+            options.valid = false;
+        }
+    }
+    return options;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double milliseconds(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Model 500: both outputs' voltage and current, and the outside temperature.
+SwapFileHeader header()
+{
+    SwapFileHeader h;
+    h.deviceKind = SwapFileHeader::kPower500;
+    h.channelCount = kChannels;
+    h.channelMask = 0x1F;
+    h.period = Units::periodOfRate(kRate);
+    for (int i = 0; i < kChannels; ++i)
+        h.channelList[i] = quint8(i);
+    return h;
+}
+
+// Steady voltages with a little noise, currents that change every few
+// seconds, a slow temperature: enough variety that nothing is constant.
+bool writeRecording(const QString& path, qint64 records)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(SwapFile::kBlockSize, '\0');
+    block.replace(0, SwapFileHeader::kSize, header().toBytes());
+    if (file.write(block) != block.size())
+        return false;
+    QRandomGenerator random(7);
+    std::vector<double> chunk(size_t(kChunkBytes / kRecordBytes * (kChannels + 1)));
+    for (qint64 first = 0; first < records;) {
+        const qint64 count = std::min<qint64>(records - first, kChunkBytes / kRecordBytes);
+        double* r = chunk.data();
+        for (qint64 i = first; i < first + count; ++i) {
+            const double noise = random.generateDouble() - 0.5;
+            *r++ = double(i) / kRate;
+            *r++ = 13.8 + 0.01 * noise;
+            *r++ = 2.0 + 1.5 * ((i / 3700) % 3) + 0.02 * noise;
+            *r++ = 5.1 - 0.02 * noise;
+            *r++ = 0.3 + 0.5 * ((i / 9100) % 2);
+            *r++ = 25 + 5 * std::sin(double(i) / (kRate * 3600.0));
+        }
+        const qint64 bytes = count * kRecordBytes;
+        if (file.write(reinterpret_cast<const char*>(chunk.data()), bytes) != bytes)
+            return false;
+        first += count;
+    }
+    // Written out before anything is timed, so no write-back runs meanwhile.
+    return file.flush() && ::fdatasync(file.handle()) == 0;
+}
+
+// The plain read every summary build is measured against: the same block
+// size, nothing done with the bytes.
+bool plainRead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    std::vector<char> buffer(static_cast<size_t>(kChunkBytes));
+    while (true) {
+        const qint64 got = file.read(buffer.data(), kChunkBytes);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+    }
+}
+
+// The whole recording redrawn by the plot belongs here; the plot is not part
+// of the library this program links, so it is measured where both meet.
+void reportPlotRedraw(const Summary& summary)
+{
+    std::printf("whole-recording plot redraw: not measured here (%lld records summarised)\n",
+                static_cast<long long>(summary.recordCount()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Options options = parse(app.arguments());
+    if (!options.valid) {
+        std::fprintf(stderr, "usage: bench_overview [folder] [--hours H] [--keep]\n");
+        return 2;
+    }
+    QTemporaryDir temporary;
+    const QString folder = options.folder.isEmpty() ? temporary.path() : options.folder;
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot use folder %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    double hours = options.hours;
+    const qint64 available = QStorageInfo(folder).bytesAvailable();
+    const qint64 room = available - kSpareBytes;
+    if (qint64(hours * kRecordsPerHour) * kRecordBytes > room) {
+        hours = std::floor(double(room) / (kRecordsPerHour * kRecordBytes) * 100) / 100;
+        if (hours <= 0) {
+            std::fprintf(stderr, "not enough free space in %s (%.1f GB)\n", qPrintable(folder), available / 1e9);
+            return 1;
+        }
+        std::printf("only %.1f GB free in %s: scaled down to %.2f h\n", available / 1e9, qPrintable(folder), hours);
+    }
+    const qint64 records = qint64(hours * kRecordsPerHour);
+    const QString path = QDir(folder).filePath(QStringLiteral("bench_overview.ampora"));
+    const qint64 fileBytes = SwapFile::kBlockSize + records * kRecordBytes;
+
+    std::printf("writing %.2f h, %lld records, %.2f GB to %s\n", hours, static_cast<long long>(records),
+                fileBytes / 1e9, qPrintable(path));
+    bool ok = true;
+    const double writeMs = milliseconds([&] { ok = writeRecording(path, records); });
+    if (!ok) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        QFile::remove(path);
+        return 1;
+    }
+    std::printf("written in %.1f s\n", writeMs / 1000);
+
+    // Both timed passes read from the page cache: the file was just written
+    // and is read once more before anything is timed.
+    plainRead(path);
+    std::vector<double> readMs, buildMs;
+    Summary summary;
+    const QList<Summary::Pair> pairs = {{0, 1}, {2, 3}};
+    for (int i = 0; i < 3; ++i) {
+        readMs.push_back(milliseconds([&] { ok = plainRead(path) && ok; }));
+        QString error;
+        buildMs.push_back(milliseconds([&] { ok = Summary::build(path, pairs, &summary, &error) && ok; }));
+        if (!ok) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(error));
+            QFile::remove(path);
+            return 1;
+        }
+    }
+    const double read = *std::min_element(readMs.begin(), readMs.end());
+    const double build = *std::min_element(buildMs.begin(), buildMs.end());
+    std::printf("plain read (cached, best of 3): %.0f ms, %.2f GB/s\n", read, fileBytes / read / 1e6);
+    std::printf("summary build (cached, best of 3): %.0f ms, ratio %.2f (goal <= 1.5)\n", build, build / read);
+    std::printf("summary memory: %.2f MB of %.2f GB, %.3f %% (goal <= 1 %%), %d levels\n",
+                summary.memoryBytes() / 1e6, fileBytes / 1e9, 100.0 * summary.memoryBytes() / fileBytes,
+                summary.levelCount());
+
+    SwapFile file;
+    if (!file.inspect(path)) {
+        std::fprintf(stderr, "cannot inspect %s\n", qPrintable(path));
+        QFile::remove(path);
+        return 1;
+    }
+    SpanStatistics whole;
+    QString error;
+    std::vector<double> wholeMs;
+    for (int i = 0; i < kRepeats; ++i)
+        wholeMs.push_back(milliseconds([&] { ok = spanStatistics(file, summary, 0, 1e12, &whole, &error) && ok; }));
+    std::printf("statistics of the whole recording: median %.2f ms (goal <= 50 ms)\n", median(wholeMs));
+    std::printf("%s\n", qPrintable(whole.toText()));
+
+    QRandomGenerator random(11);
+    const double end = summary.lastTime();
+    std::vector<double> spanMs;
+    for (int i = 0; i < kRepeats; ++i) {
+        const double from = random.bounded(end / 2) + end / 4;
+        const double to = std::min(end, from + random.bounded(end / 4));
+        SpanStatistics span;
+        spanMs.push_back(milliseconds([&] { ok = spanStatistics(file, summary, from, to, &span, &error) && ok; }));
+    }
+    std::printf("statistics of random spans in the middle: median %.2f ms, worst %.2f ms\n", median(spanMs),
+                *std::max_element(spanMs.begin(), spanMs.end()));
+
+    for (const double width : {end, std::min(end, 3600.0)}) {
+        std::vector<double> envelopeMs;
+        int points = 0;
+        for (int i = 0; i < kRepeats; ++i) {
+            envelopeMs.push_back(milliseconds([&] {
+                for (int k = 0; k < kChannels; ++k)
+                    points = int(summary.envelope(k, end / 2 - width / 2, end / 2 + width / 2, 2000).size());
+            }));
+        }
+        std::printf("envelope of %.0f s, %d points per channel: median %.3f ms for all %d channels\n", width,
+                    points, median(envelopeMs), kChannels);
+    }
+
+    reportPlotRedraw(summary);
+
+    if (!ok)
+        std::fprintf(stderr, "a statistics read failed: %s\n", qPrintable(error));
+    if (options.keep)
+        std::printf("kept %s\n", qPrintable(path));
+    else
+        QFile::remove(path);
+    return ok ? 0 : 1;
+}
