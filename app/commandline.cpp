@@ -4,6 +4,8 @@
 #include "app/application.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
+#include "recording/statistics.h"
+#include "recording/summary.h"
 #include "recording/swapfile.h"
 
 #include <QDateTime>
@@ -300,7 +302,14 @@ int CommandLine::stats(const Options& options)
     QString error;
     if (!CsvWriter::inspect(options.recording, &file, &error))
         return fileError(options.recording, error);
-    return fileError(options.recording, tr("statistics are not available in this version"));
+    Summary summary;
+    if (!Summary::build(options.recording, energyPairs(file), &summary, &error))
+        return fileError(options.recording, error);
+    SpanStatistics statistics;
+    if (!spanStatistics(file, summary, options.from, options.to, &statistics, &error))
+        return fileError(options.recording, error);
+    print(stdout, (options.json ? statistics.toJson() : statistics.toText()) + QLatin1Char('\n'));
+    return Success;
 }
 
 int CommandLine::usageError(const QString& problem, const QString& usage)

@@ -2,6 +2,9 @@
 #include "support/recordingbytes.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -66,6 +69,7 @@ private slots:
     void exportToStandardOutput();
     void exportToFile();
     void failedExportKeepsTheOldFile();
+    void stats();
     void usageErrors_data();
     void usageErrors();
     void unreadableFiles_data();
@@ -156,6 +160,32 @@ void TestCommandLine::failedExportKeepsTheOldFile()
     const Run run = ampora({QStringLiteral("export"), truncated, QStringLiteral("-o"), csv});
     QCOMPARE(run.status, 1);
     QCOMPARE(readFile(csv), "earlier\n");
+}
+
+// The span and the form reach the statistics; their sums are tested where
+// they are made.
+void TestCommandLine::stats()
+{
+    const Run text = ampora({QStringLiteral("stats"), m_path});
+    QCOMPARE(text.status, 0);
+    QVERIFY(text.err.isEmpty());
+    QVERIFY2(text.out.startsWith("Span: 0.000 s – 0.090 s (0.100 s, 10 records)\n"), text.out);
+    QVERIFY2(text.out.contains("\n#13 USB4 Current: min 0.2000 A, max 9.2000 A,"), text.out);
+    QVERIFY(text.out.endsWith('\n'));
+
+    const Run json = ampora({QStringLiteral("stats"), m_path, QStringLiteral("--json"), QStringLiteral("--from"),
+                             QStringLiteral("0.02"), QStringLiteral("--to=0.05")});
+    QCOMPARE(json.status, 0);
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(json.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(object.value(QLatin1String("records")).toInt(), 4);
+    QCOMPARE(object.value(QLatin1String("from_s")).toDouble(), 0.02);
+    QCOMPARE(object.value(QLatin1String("to_s")).toDouble(), 0.05);
+    const QJsonArray channels = object.value(QLatin1String("channels")).toArray();
+    QCOMPARE(channels.size(), 3);
+    QCOMPARE(channels.at(2).toObject().value(QLatin1String("channel")).toInt(), 13);
+    QCOMPARE(channels.at(2).toObject().value(QLatin1String("max")).toDouble(), 5.2);
 }
 
 void TestCommandLine::usageErrors_data()
