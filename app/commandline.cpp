@@ -57,17 +57,20 @@ QString localIsoTime(qint64 msecsSinceEpoch)
                  .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-// "1:02:03.5" for 3723.5 seconds.
+// "1:02:03.5" for 3723.5 seconds, to the millisecond.
 QString clockText(double seconds)
 {
-    const qint64 whole = qint64(seconds);
-    const double fraction = seconds - double(whole);
+    const qint64 ms = qint64(std::llround(seconds * 1000));
     QString text = QStringLiteral("%1:%2:%3")
-                       .arg(whole / 3600)
-                       .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-                       .arg(whole % 60, 2, 10, QLatin1Char('0'));
-    if (fraction > 0)
-        text += QString::number(fraction, 'g', 6).mid(1);
+                       .arg(ms / 3600000)
+                       .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'));
+    if (ms % 1000 != 0) {
+        QString fraction = QStringLiteral(".%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+        text += fraction;
+    }
     return text;
 }
 
@@ -237,7 +240,7 @@ int CommandLine::info(const Options& options)
     if (records == 0)
         duration = QStringLiteral("0 s");
     else if (std::isfinite(first) && std::isfinite(last) && last >= first)
-        duration = QStringLiteral("%1 s (%2)").arg(last - first + period, 0, 'g', 15).arg(clockText(last - first + period));
+        duration = QStringLiteral("%1 s (%2)").arg(last - first + period, 0, 'g', 12).arg(clockText(last - first + period));
     else
         duration = tr("unknown: the times of its first and last records are not usable");
 
