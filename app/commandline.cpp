@@ -283,6 +283,9 @@ int CommandLine::exportCsv(const Options& options)
         out.close();
         return Success;
     }
+    // Replacing the recording with its own export would lose it.
+    if (QFileInfo(options.output).canonicalFilePath() == QFileInfo(options.recording).canonicalFilePath())
+        return usageError(tr("the CSV would replace the recording"), usageOf(QStringLiteral("export")));
     // A failed export leaves no half file behind, nor harms one already there.
     QSaveFile out(options.output);
     if (!out.open(QIODevice::WriteOnly))

@@ -240,7 +240,7 @@ bool CsvWriter::write(const SwapFile& swap, double from, double to, QIODevice* o
     }
     const qint64 total = count - first;
     if (progress && !progress(0, total)) {
-        *error = tr("Cancelled");
+        *error = SwapFile::tr("Cancelled");
         return false;
     }
     if (!file.seek(SwapFile::kBlockSize + first * recordSize)) {
@@ -286,7 +286,7 @@ bool CsvWriter::write(const SwapFile& swap, double from, double to, QIODevice* o
         }
         done += read;
         if (progress && !progress(done, total)) {
-            *error = tr("Cancelled");
+            *error = SwapFile::tr("Cancelled");
             return false;
         }
         if (read < wanted)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -12,7 +11,8 @@ class QIODevice;
 class SwapFile;
 
 // Writes the records of a recording as CSV, for the window's export and the
-// command line alike. No widgets: it runs as it is in a QtConcurrent task.
+// command line alike. No widgets and no state: it runs as it is in a
+// QtConcurrent task, with the output device made in that task.
 //
 // The format:
 // - '\n' line ends, ',' between fields, '.' as decimal point in any locale;
@@ -29,7 +29,6 @@ class SwapFile;
 //   leaves them out of its plot.
 class CsvWriter
 {
-    Q_DECLARE_TR_FUNCTIONS(CsvWriter)
 public:
     // Told the records written or passed so far and those in the span;
     // false cancels.

@@ -2,6 +2,7 @@
 #include "support/recordingbytes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -206,6 +207,7 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("nan") << QStringList{"stats", f, "--from", "nan"};
     QTest::newRow("infinite") << QStringList{"export", f, "--to=inf"};
     QTest::newRow("empty span") << QStringList{"export", f, "--from", "5", "--to", "1"};
+    QTest::newRow("output over the recording") << QStringList{"export", f, "-o", f};
     QTest::newRow("flag with value") << QStringList{"stats", f, "--json=yes"};
 }
 
@@ -218,6 +220,7 @@ void TestCommandLine::usageErrors()
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.startsWith("ampora: "), run.err);
     QVERIFY2(run.err.contains("\nUsage: ampora ") || run.err.contains("--help"), run.err);
+    QCOMPARE(QFileInfo(m_path).size(), 832);
 }
 
 void TestCommandLine::unreadableFiles_data()
