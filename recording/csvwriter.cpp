@@ -31,9 +31,11 @@ bool readTime(QFile& file, qint64 index, qint64 recordSize, double* time)
     return file.read(reinterpret_cast<char*>(time), sizeof *time) == qint64(sizeof *time);
 }
 
-// The first record with time >= from, for records in time order. A time that
-// is not a number counts as earlier, so a broken record cannot stop the search.
-bool findFirst(QFile& file, qint64 count, qint64 recordSize, double from, qint64* first)
+// The first record whose time has reached the point, for records in time
+// order. A time that is not a finite number counts as earlier, so a broken
+// record cannot end the search early.
+template<typename Reached>
+bool search(QFile& file, qint64 count, qint64 recordSize, Reached reached, qint64* index)
 {
     qint64 low = 0;
     qint64 high = count;
@@ -42,12 +44,12 @@ bool findFirst(QFile& file, qint64 count, qint64 recordSize, double from, qint64
         double time;
         if (!readTime(file, middle, recordSize, &time))
             return false;
-        if (time >= from)
+        if (std::isfinite(time) && reached(time))
             high = middle;
         else
             low = middle + 1;
     }
-    *first = low;
+    *index = low;
     return true;
 }
 
@@ -234,11 +236,13 @@ bool CsvWriter::write(const SwapFile& swap, double from, double to, QIODevice* o
     const qint64 recordSize = recordBytes(swap.header());
     const qint64 count = std::max<qint64>(0, (file.size() - SwapFile::kBlockSize) / recordSize);
     qint64 first = 0;
-    if (from > kFromStart && !findFirst(file, count, recordSize, from, &first)) {
+    qint64 end = count;
+    if ((from > kFromStart && !search(file, count, recordSize, [from](double t) { return t >= from; }, &first))
+        || (to < kToEnd && !search(file, count, recordSize, [to](double t) { return t > to; }, &end))) {
         *error = SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    const qint64 total = count - first;
+    const qint64 total = std::max<qint64>(0, end - first);
     if (progress && !progress(0, total)) {
         *error = SwapFile::tr("Cancelled");
         return false;
@@ -253,10 +257,9 @@ bool CsvWriter::write(const SwapFile& swap, double from, double to, QIODevice* o
     const qint64 lineChars = qint64(values + 1) * (kMaxNumberChars + 1);
     std::vector<char> text(size_t(kWriteBytes + lineChars));
     char* const full = text.data() + kWriteBytes;
-    char* end = text.data();
+    char* at = text.data();
 
-    bool pastSpan = false;
-    for (qint64 done = 0; done < total && !pastSpan;) {
+    for (qint64 done = 0; done < total;) {
         const qint64 wanted = std::min(perRead, total - done);
         // The file may have been cut since it was measured: what is read is
         // what there is.
@@ -269,19 +272,16 @@ bool CsvWriter::write(const SwapFile& swap, double from, double to, QIODevice* o
         const double* record = records.data();
         for (qint64 i = 0; i < read; ++i, record += values + 1) {
             const double time = record[0];
-            if (!std::isfinite(time) || time < from)
+            // A broken time, or one out of order in a damaged file.
+            if (!std::isfinite(time) || time < from || time > to)
                 continue;
-            if (time > to) {
-                pastSpan = true;
-                break;
-            }
-            end = appendNumber(end, time);
+            at = appendNumber(at, time);
             for (int k = 1; k <= values; ++k) {
-                *end++ = ',';
-                end = appendNumber(end, record[k]);
+                *at++ = ',';
+                at = appendNumber(at, record[k]);
             }
-            *end++ = '\n';
-            if (end >= full && !flush(out, text, end, error))
+            *at++ = '\n';
+            if (at >= full && !flush(out, text, at, error))
                 return false;
         }
         done += read;
@@ -292,5 +292,5 @@ bool CsvWriter::write(const SwapFile& swap, double from, double to, QIODevice* o
         if (read < wanted)
             break;
     }
-    return flush(out, text, end, error);
+    return flush(out, text, at, error);
 }

@@ -299,17 +299,18 @@ void TestCsvWriter::cancel()
     QVERIFY(seen.at(1) > 0 && seen.at(2) > seen.at(1) && seen.at(2) < kRecords);
     QVERIFY(timesOf(out.data()).size() < kRecords);
 
-    // Told the span's records, not the file's.
-    seen.clear();
+    // Told the span's records, not the file's, up to the last of them.
+    QList<QPair<qint64, qint64>> told;
     QBuffer span;
     span.open(QIODevice::WriteOnly);
     QVERIFY(CsvWriter::write(m_path, 3000.0, 3000.5, &span,
-                             [&seen](qint64 done, qint64 total) {
-                                 seen.append(total);
-                                 return done <= total;
+                             [&told](qint64 done, qint64 total) {
+                                 told.append({done, total});
+                                 return true;
                              },
                              &error));
-    QCOMPARE(seen.first(), kRecords - 300000);
+    QCOMPARE(told.first(), (QPair<qint64, qint64>(0, 51)));
+    QCOMPARE(told.last(), (QPair<qint64, qint64>(51, 51)));
     QCOMPARE(timesOf(span.data()).size(), 51);
 }
 
