@@ -3,8 +3,7 @@
 // channels at 1000 Hz (24 h, about 4.1 GB, unless --hours says otherwise or
 // the disk has less room) is written, then
 //  - a plain sequential read of it against building its summary, both from
-//    the page cache (the file is read once before either is timed), and
-//    their ratio (goal <= 1.5);
+//    the page cache and both from the disk, and their ratios (goal <= 1.5);
 //  - the summary's memory against the file's size (goal <= 1 %);
 //  - statistics over the whole recording (goal <= 50 ms) and over random
 //    spans in the middle;
@@ -35,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -47,6 +47,8 @@ constexpr qint64 kRecordsPerHour = 3600LL * kRate;
 constexpr qint64 kChunkBytes = 8 << 20;
 constexpr qint64 kSpareBytes = 1LL << 30; // left free for everyone else
 constexpr int kRepeats = 20;
+constexpr int kPasses = 5;
+constexpr int kColdPasses = 2;
 
 struct Options
 {
@@ -87,6 +89,43 @@ double milliseconds(const std::function<void()>& work)
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Pass
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+double processorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The fastest of passes runs of work, each after prepare.
+Pass best(int passes, const std::function<void()>& work, const std::function<void()>& prepare)
+{
+    Pass fastest;
+    for (int i = 0; i < passes; ++i) {
+        if (prepare)
+            prepare();
+        const double cpu = processorMs();
+        const double wall = milliseconds(work);
+        if (i == 0 || wall < fastest.wallMs)
+            fastest = {wall, processorMs() - cpu};
+    }
+    return fastest;
+}
+
+// Drops the file's pages from the page cache, so the next read comes from
+// the disk; they are clean, as the file was synced after writing.
+void dropFromCache(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED);
 }
 
 // Model 500: both outputs' voltage and current, and the outside temperature.
@@ -153,8 +192,8 @@ bool plainRead(const QString& path)
     }
 }
 
-// The whole recording redrawn by the plot belongs here; the plot is not part
-// of the library this program links, so it is measured where both meet.
+// The whole recording redrawn by the plot belongs here; the plot lives in a
+// library this program does not link, so it is measured where both meet.
 void reportPlotRedraw(const Summary& summary)
 {
     std::printf("whole-recording plot redraw: not measured here (%lld records summarised)\n",
@@ -204,26 +243,37 @@ int main(int argc, char** argv)
     }
     std::printf("written in %.1f s\n", writeMs / 1000);
 
-    // Both timed passes read from the page cache: the file was just written
-    // and is read once more before anything is timed.
+    // Cached: both passes read from the page cache (the file was just written
+    // and is read once more before anything is timed). Cold: the file's pages
+    // are dropped before each pass, so both read from the disk. The machine
+    // may be shared, so the best of a few passes counts, and the processor
+    // time is shown beside the wall time.
     plainRead(path);
-    std::vector<double> readMs, buildMs;
     Summary summary;
     const QList<Summary::Pair> pairs = {{0, 1}, {2, 3}};
-    for (int i = 0; i < 3; ++i) {
-        readMs.push_back(milliseconds([&] { ok = plainRead(path) && ok; }));
-        QString error;
-        buildMs.push_back(milliseconds([&] { ok = Summary::build(path, pairs, &summary, &error) && ok; }));
-        if (!ok) {
-            std::fprintf(stderr, "read failed: %s\n", qPrintable(error));
-            QFile::remove(path);
-            return 1;
-        }
+    QString error;
+    const auto read = [&] { ok = plainRead(path) && ok; };
+    const auto build = [&] { ok = Summary::build(path, pairs, &summary, &error) && ok; };
+    const Pass cachedRead = best(kPasses, read, nullptr);
+    const Pass cachedBuild = best(kPasses, build, nullptr);
+    const auto drop = [&] { dropFromCache(path); };
+    const Pass coldRead = best(kColdPasses, read, drop);
+    const Pass coldBuild = best(kColdPasses, build, drop);
+    if (!ok) {
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(error));
+        QFile::remove(path);
+        return 1;
     }
-    const double read = *std::min_element(readMs.begin(), readMs.end());
-    const double build = *std::min_element(buildMs.begin(), buildMs.end());
-    std::printf("plain read (cached, best of 3): %.0f ms, %.2f GB/s\n", read, fileBytes / read / 1e6);
-    std::printf("summary build (cached, best of 3): %.0f ms, ratio %.2f (goal <= 1.5)\n", build, build / read);
+    const auto report = [fileBytes](const char* what, const Pass& pass) {
+        std::printf("%-28s %8.0f ms wall, %8.0f ms processor, %5.2f GB/s\n", what, pass.wallMs, pass.cpuMs,
+                    fileBytes / pass.wallMs / 1e6);
+    };
+    report("plain read, cached:", cachedRead);
+    report("summary build, cached:", cachedBuild);
+    report("plain read, from disk:", coldRead);
+    report("summary build, from disk:", coldBuild);
+    std::printf("build / read: cached %.2f, from disk %.2f (goal <= 1.5)\n", cachedBuild.wallMs / cachedRead.wallMs,
+                coldBuild.wallMs / coldRead.wallMs);
     std::printf("summary memory: %.2f MB of %.2f GB, %.3f %% (goal <= 1 %%), %d levels\n",
                 summary.memoryBytes() / 1e6, fileBytes / 1e9, 100.0 * summary.memoryBytes() / fileBytes,
                 summary.levelCount());
@@ -235,7 +285,6 @@ int main(int argc, char** argv)
         return 1;
     }
     SpanStatistics whole;
-    QString error;
     std::vector<double> wholeMs;
     for (int i = 0; i < kRepeats; ++i)
         wholeMs.push_back(milliseconds([&] { ok = spanStatistics(file, summary, 0, 1e12, &whole, &error) && ok; }));

@@ -234,7 +234,9 @@ QString SpanStatistics::toText() const
     QStringList labels;
     int width = 0;
     for (const ChannelStatistics& c : channels) {
-        labels << QStringLiteral("#%1 %2:").arg(c.channel).arg(c.name);
+        // Logger recordings carry no channel names.
+        labels << (c.name.isEmpty() ? QStringLiteral("#%1:").arg(c.channel)
+                                    : QStringLiteral("#%1 %2:").arg(c.channel).arg(c.name));
         width = std::max(width, int(labels.last().size()));
     }
     for (int i = 0; i < channels.size(); ++i) {

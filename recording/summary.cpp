@@ -8,18 +8,24 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNoShift = std::numeric_limits<double>::quiet_NaN();
 // Large enough that a read costs about what the disk or cache delivers,
-// small enough to stay in the last-level cache for the pass over it.
+// small enough that the block being read and the one being summed stay
+// cheap to hold.
 constexpr qint64 kReadBytes = 8 << 20;
 
 // Offsets inside one value position's statistics.
@@ -39,6 +45,173 @@ qint64 bytesOf(const std::vector<T>& v)
 {
     return qint64(v.capacity() * sizeof(T));
 }
+
+// Two values at a time, record by record: what lets a pass over a file keep
+// up with reading it.
+using Double2 = double __attribute__((vector_size(16)));
+
+Double2 load2(const double* p)
+{
+    Double2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The statistics of a bucket's values taken as all finite, the record width
+// known at compile time so that everything stays in registers.
+template <int N>
+void sumBucket(const double* values, int stride, const double* shifts, double* stats, int statsPerValue)
+{
+    constexpr int kTwos = N / 2;
+    Double2 min[kTwos > 0 ? kTwos : 1], max[kTwos > 0 ? kTwos : 1], sum[kTwos > 0 ? kTwos : 1],
+        squares[kTwos > 0 ? kTwos : 1], shift[kTwos > 0 ? kTwos : 1];
+    for (int p = 0; p < kTwos; ++p) {
+        min[p] = Double2{kInf, kInf};
+        max[p] = -min[p];
+        sum[p] = squares[p] = Double2{0, 0};
+        shift[p] = load2(shifts + 2 * p);
+    }
+    double lastMin = kInf, lastMax = -kInf, lastSum = 0, lastSquares = 0;
+    const double lastShift = shifts[N - 1];
+    for (int r = 0; r < Summary::kBaseRecords; ++r) {
+        const double* v = values + r * stride;
+#pragma GCC unroll 4
+        for (int p = 0; p < kTwos; ++p) {
+            const Double2 x = load2(v + 2 * p);
+            min[p] = x < min[p] ? x : min[p];
+            max[p] = x > max[p] ? x : max[p];
+            const Double2 d = x - shift[p];
+            sum[p] += d;
+            squares[p] += d * d;
+        }
+        if (N % 2 == 1) {
+            const double x = v[N - 1];
+            lastMin = std::min(lastMin, x);
+            lastMax = std::max(lastMax, x);
+            lastSum += x - lastShift;
+            lastSquares += (x - lastShift) * (x - lastShift);
+        }
+    }
+    for (int k = 0; k < N; ++k) {
+        double* s = stats + k * statsPerValue;
+        const bool paired = k < 2 * kTwos;
+        s[Min] = paired ? min[k / 2][k % 2] : lastMin;
+        s[Max] = paired ? max[k / 2][k % 2] : lastMax;
+        s[Sum] = paired ? sum[k / 2][k % 2] : lastSum;
+        s[SumSquares] = paired ? squares[k / 2][k % 2] : lastSquares;
+        s[Count] = Summary::kBaseRecords;
+    }
+}
+
+// Reads a recording's records block by block in a thread of its own, one
+// block ahead of the one being summed: reading and summing then overlap, and
+// a pass costs about what the slower of the two costs.
+class ReadAhead
+{
+public:
+    ReadAhead(int handle, qint64 blockBytes, qint64 totalBytes)
+        : m_handle(handle)
+        , m_blockBytes(blockBytes)
+        , m_totalBytes(totalBytes)
+    {
+        for (Buffer& buffer : m_buffers)
+            buffer.data.resize(size_t(std::min(blockBytes, totalBytes)) / sizeof(double));
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next block in file order; nullptr when a read failed.
+    const double* next(qint64* bytes)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const Buffer& buffer = m_buffers[m_taken % 2];
+        m_changed.wait(lock, [&] { return buffer.full || m_failed; });
+        if (!buffer.full)
+            return nullptr;
+        *bytes = buffer.bytes;
+        return buffer.data.data();
+    }
+
+    // The block from next() is done with.
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_buffers[m_taken++ % 2].full = false;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    struct Buffer
+    {
+        std::vector<double> data;
+        qint64 bytes = 0;
+        bool full = false;
+    };
+
+    void run()
+    {
+        for (qint64 offset = 0, block = 0; offset < m_totalBytes; ++block) {
+            Buffer& buffer = m_buffers[block % 2];
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return !buffer.full || m_stop; });
+                if (m_stop)
+                    return;
+            }
+            const qint64 bytes = std::min(m_blockBytes, m_totalBytes - offset);
+            const bool read = readFully(reinterpret_cast<char*>(buffer.data.data()), bytes, offset);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                buffer.bytes = bytes;
+                buffer.full = read;
+                m_failed = !read;
+            }
+            m_changed.notify_all();
+            if (!read)
+                return;
+            offset += bytes;
+        }
+    }
+
+    bool readFully(char* into, qint64 bytes, qint64 offset) const
+    {
+        for (qint64 done = 0; done < bytes;) {
+            const ssize_t got = ::pread(m_handle, into + done, size_t(bytes - done),
+                                        off_t(SwapFile::kBlockSize + offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += got;
+        }
+        return true;
+    }
+
+    const int m_handle;
+    const qint64 m_blockBytes;
+    const qint64 m_totalBytes;
+    Buffer m_buffers[2];
+    qint64 m_taken = 0;
+    bool m_failed = false;
+    bool m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -171,10 +344,25 @@ void Summary::appendRecord(double time, const double* values)
     base.finished = m_records / kBaseRecords;
 }
 
-// A whole level-0 bucket at once, column by column. Every value is taken to
-// be finite, with two accumulators per sum so the additions do not wait on
-// each other; sums that come out not finite tell that a value was not, and
-// only then is the column gone through again value by value.
+bool Summary::sumFiniteBucket(const double* values, int stride, double* stats) const
+{
+    const double* shifts = m_shifts.data();
+    switch (m_values) {
+    case 1: sumBucket<1>(values, stride, shifts, stats, kStatsPerValue); return true;
+    case 2: sumBucket<2>(values, stride, shifts, stats, kStatsPerValue); return true;
+    case 3: sumBucket<3>(values, stride, shifts, stats, kStatsPerValue); return true;
+    case 4: sumBucket<4>(values, stride, shifts, stats, kStatsPerValue); return true;
+    case 5: sumBucket<5>(values, stride, shifts, stats, kStatsPerValue); return true;
+    case 6: sumBucket<6>(values, stride, shifts, stats, kStatsPerValue); return true;
+    case 7: sumBucket<7>(values, stride, shifts, stats, kStatsPerValue); return true;
+    case 8: sumBucket<8>(values, stride, shifts, stats, kStatsPerValue); return true;
+    default: return false; // wider than any recording: value by value
+    }
+}
+
+// A whole level-0 bucket at once. Every value is taken to be finite; sums
+// that come out not finite tell that one was not, and only then is its column
+// gone through again value by value.
 void Summary::appendBucket(const double* records, int stride)
 {
     beginBucket(std::isfinite(records[0]) ? records[0] : m_lastTime);
@@ -187,39 +375,22 @@ void Summary::appendBucket(const double* records, int stride)
     Level& base = m_levels[0];
     double* stats = base.stats.data() + base.stats.size() - m_stride;
     for (int k = 0; k < m_values; ++k) {
-        const double* column = records + 1 + k;
         for (int r = 0; r < kBaseRecords && std::isnan(m_shifts[size_t(k)]); ++r) {
-            if (std::isfinite(column[r * stride]))
-                m_shifts[size_t(k)] = column[r * stride];
+            if (std::isfinite(records[r * stride + 1 + k]))
+                m_shifts[size_t(k)] = records[r * stride + 1 + k];
         }
-        const double shift = m_shifts[size_t(k)];
+    }
+    const bool summed = sumFiniteBucket(records + 1, stride, stats);
+    for (int k = 0; k < m_values; ++k) {
         double* s = stats + k * kStatsPerValue;
-        double min0 = kInf, min1 = kInf, max0 = -kInf, max1 = -kInf, sum0 = 0, sum1 = 0, sq0 = 0, sq1 = 0;
-        for (int r = 0; r < kBaseRecords; r += 2) {
-            const double a = column[r * stride];
-            const double b = column[(r + 1) * stride];
-            min0 = std::min(min0, a);
-            min1 = std::min(min1, b);
-            max0 = std::max(max0, a);
-            max1 = std::max(max1, b);
-            const double da = a - shift;
-            const double db = b - shift;
-            sum0 += da;
-            sum1 += db;
-            sq0 += da * da;
-            sq1 += db * db;
-        }
-        s[Sum] = sum0 + sum1;
-        s[SumSquares] = sq0 + sq1;
-        if (std::isfinite(s[Sum]) && std::isfinite(s[SumSquares])) {
-            s[Min] = std::min(min0, min1);
-            s[Max] = std::max(max0, max1);
-            s[Count] = kBaseRecords;
+        if (summed && std::isfinite(s[Sum]) && std::isfinite(s[SumSquares]))
             continue;
-        }
-        s[Sum] = s[SumSquares] = 0;
+        const double shift = m_shifts[size_t(k)];
+        s[Min] = kInf;
+        s[Max] = -kInf;
+        s[Sum] = s[SumSquares] = s[Count] = 0;
         for (int r = 0; r < kBaseRecords; ++r) {
-            const double v = column[r * stride];
+            const double v = records[r * stride + 1 + k];
             if (!std::isfinite(v))
                 continue;
             s[Min] = std::min(s[Min], v);
@@ -445,8 +616,6 @@ bool Summary::build(const QString& path, const QList<Pair>& pairs, Summary* out,
     // The same checks every reader of the file makes.
     if (SwapFile::readHeader(path).deviceKind == SwapFileHeader::kUnreadable)
         return fail(SwapFile::errorText(SwapFile::CorruptFile));
-    if (!file.seek(SwapFile::kBlockSize))
-        return fail(SwapFile::errorText(SwapFile::ReadFailed));
     ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     Summary summary(header.channelCount, pairs);
@@ -458,22 +627,17 @@ bool Summary::build(const QString& path, const QList<Pair>& pairs, Summary* out,
 
     // Whole buckets per read, so none is split between two reads.
     const qint64 blockRecords = std::max<qint64>(1, kReadBytes / recordBytes / kBaseRecords) * kBaseRecords;
-    std::vector<double> buffer(size_t(blockRecords * stride));
-    char* bytes = reinterpret_cast<char*>(buffer.data());
-    qint64 held = 0; // bytes in the buffer not yet summarised
+    ReadAhead reader(file.handle(), blockRecords * recordBytes, total * recordBytes);
     for (qint64 done = 0; done < total;) {
         if (progress && !progress(done, total))
             return fail(QCoreApplication::translate("SwapFile", "Cancelled"));
-        const qint64 wanted = std::min(blockRecords, total - done) * recordBytes - held;
-        const qint64 got = file.read(bytes + held, wanted);
-        if (got <= 0)
+        qint64 bytes = 0;
+        const double* block = reader.next(&bytes);
+        if (!block)
             return fail(SwapFile::errorText(SwapFile::ReadFailed));
-        held += got;
-        const qint64 records = held / recordBytes;
-        summary.appendRecords(buffer.data(), records, stride);
-        done += records;
-        held -= records * recordBytes;
-        std::memmove(bytes, bytes + records * recordBytes, size_t(held));
+        summary.appendRecords(block, bytes / recordBytes, stride);
+        reader.release();
+        done += bytes / recordBytes;
     }
     summary.settleUpperLevels();
     if (progress)

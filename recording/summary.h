@@ -65,7 +65,8 @@ public:
     Summary(int values, const QList<Pair>& pairs);
 
     // Records in time order, as they reach the file. Records of another
-    // width than values() are refused.
+    // width than values() are refused. The levels above the first are
+    // brought up to date once per call, so a run appends in batches.
     void append(const Records& records);
     void append(double time, const double* values);
 
@@ -80,7 +81,8 @@ public:
 
     // The extremes of value position k over [from, to], at the coarsest level
     // that still gives at least minPoints buckets in that span (level 0 when
-    // none does): what a plot draws where raw records would not fit.
+    // none does): what a plot draws where raw records would not fit. Buckets
+    // without a finite value at k are left out.
     QVector<EnvelopePoint> envelope(int k, double from, double to, int minPoints) const;
 
     // Sums over whole records first..last-1 (record indices), using the
@@ -104,7 +106,9 @@ public:
     // Told records read so far and in all; false cancels.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
     // Builds the summary of the recording file at path by one sequential
-    // read; false with error set when it cannot be read or was cancelled.
+    // read, a thread of its own reading one block ahead of the summing; a
+    // torn last record is left out. False with error set when the file
+    // cannot be read or the build was cancelled; out is then untouched.
     static bool build(const QString& path, const QList<Pair>& pairs, Summary* out, QString* error,
                       const Progress& progress = {});
 
@@ -128,6 +132,7 @@ private:
     void appendRecord(double time, const double* values);
     void appendBucket(const double* records, int stride);
     void appendRecords(const double* records, qint64 count, int stride);
+    bool sumFiniteBucket(const double* values, int stride, double* stats) const;
     void settleUpperLevels();
     void clearStats(double* stats) const;
     void mergeStats(double* into, const double* from) const;

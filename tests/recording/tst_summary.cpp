@@ -107,7 +107,7 @@ private slots:
     void tornLastRecordIsLeftOut();
     void buildFailures_data();
     void buildFailures();
-    void cancel();
+    void cancelAndLongFile();
 
 private:
     QTemporaryDir m_dir;
@@ -322,11 +322,12 @@ void TestSummary::buildFailures()
     QCOMPARE(message, error);
 }
 
-void TestSummary::cancel()
+void TestSummary::cancelAndLongFile()
 {
     // Larger than one read, so the pass asks more than once.
     const QString path = m_dir.filePath(QStringLiteral("long.ampora"));
-    QVERIFY(writeRecording(path, powerHeader(SwapFileHeader::kPower500, {0, 1, 4}, 10), makeRecords(800000)));
+    const Records records = makeRecords(800000);
+    QVERIFY(writeRecording(path, powerHeader(SwapFileHeader::kPower500, {0, 1, 4}, 10), records));
     int asked = 0;
     Summary summary = m_summary;
     QString error;
@@ -345,6 +346,11 @@ void TestSummary::cancel()
     }));
     QCOMPARE(lastDone, 800000);
     QCOMPARE(summary.recordCount(), 800000);
+    // Every read's records counted once, in order.
+    Summary::Totals totals;
+    QVERIFY(summary.totals(0, 800000, {}, &totals));
+    compareTotals(totals, directTotals(records, 0, 800000));
+    QCOMPARE(summary.lastTime(), records.time(799999));
 }
 
 QTEST_GUILESS_MAIN(TestSummary)
