@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/application.h"
 
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "base/runguard.h"
 #include "base/settings.h"
@@ -12,13 +13,14 @@
 #include <QTimer>
 
 namespace {
-const char kApplicationName[] = "Quenlor Ampora";
-const char kApplicationVersion[] = "1.0.6";
 const char kInstanceKey[] = "quenlor-ampora-single-instance";
 } // namespace
 
 int runApplication(int argc, char* argv[])
 {
+    // Before anything that needs a display or claims the single instance.
+    if (CommandLine::isCommand(argc, argv))
+        return CommandLine::run(argc, argv);
     RunGuard guard(QString::fromLatin1(kInstanceKey));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <limits>
+
+// The commands that work on recordings without a window: info, export and
+// stats, besides --version and --help. They need no display, take no
+// single-instance guard and touch neither the unit nor the network, so they
+// run beside an open window and on a machine without a desktop.
+class CommandLine
+{
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+public:
+    enum ExitStatus {
+        Success = 0,
+        FileError = 1,  // the recording or the output cannot be read or written
+        UsageError = 2, // unknown command or option, missing argument, bad number
+    };
+
+    // Whether the arguments ask for a command rather than the window: none,
+    // or only Qt's own options such as -platform, start the window.
+    static bool isCommand(int argc, char* argv[]);
+    // Runs the command and returns the process exit status.
+    static int run(int argc, char* argv[]);
+
+private:
+    struct Options
+    {
+        QString recording;
+        QString output;  // empty: standard output
+        double from = -std::numeric_limits<double>::infinity();
+        double to = std::numeric_limits<double>::infinity();
+        bool json = false;
+    };
+
+    explicit CommandLine(const QStringList& arguments);
+    int exec();
+    bool parse(const QString& command, Options* options);
+    int info(const Options& options);
+    int exportCsv(const Options& options);
+    int stats(const Options& options);
+    int usageError(const QString& problem, const QString& usage);
+    int fileError(const QString& path, const QString& reason);
+    static QString help();
+    static QString usageOf(const QString& command);
+
+    QStringList m_arguments;
+};
