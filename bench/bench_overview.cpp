@@ -12,15 +12,21 @@
 //  - the redraw of the whole recording in the plot.
 // The file is deleted at the end unless --keep.
 //
-//   bench_overview [folder] [--hours H] [--keep]
+//   QT_QPA_PLATFORM=offscreen bench_overview [folder] [--hours H] [--keep]
 //     folder    where the file is written; a temporary folder by default
+#include "base/helpers.h"
 #include "base/units.h"
+#include "plot/glwidget.h"
+#include "plot/powerplot.h"
+#include "plot/recordingview.h"
+#include "protocol/powerchannels.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
 #include "recording/swapfile.h"
 #include "recording/swapfileheader.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -192,19 +198,57 @@ bool plainRead(const QString& path)
     }
 }
 
-// The whole recording redrawn by the plot belongs here; the plot lives in a
-// library this program does not link, so it is measured where both meet.
-void reportPlotRedraw(const Summary& summary)
+// The whole recording opened in a recording tab, "Fit all", then replotted:
+// what the user waits for each time the whole day is drawn.
+void reportPlotRedraw(const QString& path)
 {
-    std::printf("whole-recording plot redraw: not measured here (%lld records summarised)\n",
-                static_cast<long long>(summary.recordCount()));
+    Helpers::powerMode = true;
+    createDefaultsPower(false);
+    GLWidget tab;
+    auto* layout = new QVBoxLayout(&tab);
+    auto* plot = new PowerPlot(&tab);
+    tab.setPlotter(plot);
+    layout->addWidget(plot);
+    layout->addWidget(tab.createNavigationBar());
+    GLWidget::configurePlot(plot, Qt::white);
+    tab.setRecordedModel(SwapFileHeader::kPower500);
+    tab.addChannels(QList<int>{0, 1, 2, 3, 4});
+    tab.resize(1200, 800);
+    tab.show();
+    QElapsedTimer opened;
+    opened.start();
+    if (!tab.loadRecording(path, 10)) {
+        std::printf("whole-recording plot redraw: the recording does not open\n");
+        return;
+    }
+    while (!tab.view()->summaryReady() && opened.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf("opened with its summary in %.0f ms (the window stays usable meanwhile)\n", double(opened.elapsed()));
+    tab.view()->fitAll();
+    tab.view()->refresh();
+    plot->replot(); // layout and buffers settle first
+    std::vector<double> redrawMs;
+    for (int i = 0; i < kRepeats; ++i)
+        redrawMs.push_back(milliseconds([&] { plot->replot(QCustomPlot::rpImmediateRefresh); }));
+    std::vector<double> refreshMs;
+    for (int i = 0; i < kRepeats; ++i) {
+        refreshMs.push_back(milliseconds([&] {
+            tab.view()->pan(i % 2 ? 0.5 : -0.5);
+            tab.view()->zoomAtCentre(i % 2 ? 2 : 0.5);
+            tab.view()->refresh();
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+        }));
+    }
+    std::printf("whole-recording plot redraw: median %.2f ms (goal <= 33 ms), %d points per channel; "
+                "zoom, envelope and redraw: median %.2f ms\n",
+                median(redrawMs), int(tab.data().first()->size()), median(refreshMs));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const Options options = parse(app.arguments());
     if (!options.valid) {
         std::fprintf(stderr, "usage: bench_overview [folder] [--hours H] [--keep]\n");
@@ -316,7 +360,7 @@ int main(int argc, char** argv)
                     points, median(envelopeMs), kChannels);
     }
 
-    reportPlotRedraw(summary);
+    reportPlotRedraw(path);
 
     if (!ok)
         std::fprintf(stderr, "a statistics read failed: %s\n", qPrintable(error));
