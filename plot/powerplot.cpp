@@ -6,6 +6,8 @@
 
 #include <QRubberBand>
 
+#include <algorithm>
+
 PowerPlot::PowerPlot(QWidget* parent)
     : QCustomPlot(parent)
     , m_axisRect(new PowerAxisRect(this))
@@ -19,8 +21,38 @@ PowerPlot::PowerPlot(QWidget* parent)
     plotLayout()->addElement(0, 0, m_axisRect);
     m_axisRect->setLayer(QStringLiteral("background"));
     m_axisRect->addDefaultAxes();
-    m_axisRect->insetLayout()->addElement(legend, Qt::AlignRight | Qt::AlignTop);
-    m_axisRect->insetLayout()->setMargins(QMargins(12, 12, 12, 12));
+    // Channel graphs join the legend themselves; the cursor line must not.
+    setAutoAddPlottableToLegend(false);
+    // The legend is a row of its own above the axis rect, where it can
+    // never hide a trace.
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, legend);
+    plotLayout()->setRowStretchFactor(0, 0.001);
+    plotLayout()->setRowSpacing(0);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setBrush(Qt::NoBrush);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(6, 2, 6, 0));
+    legend->setVisible(false);
+}
+
+void PowerPlot::fitLegend()
+{
+    int widest = 0;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        widest = std::max(widest, legend->item(i)->minimumOuterSizeHint().width());
+    const int width = legend->outerRect().width() > 0 ? legend->outerRect().width() : this->width();
+    const int columns = widest > 0 ? std::max(1, width / (widest + legend->columnSpacing())) : 1;
+    if (columns == legend->wrap())
+        return;
+    legend->setWrap(columns);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true); // rearranges the entries to the new wrap
+}
+
+void PowerPlot::resizeEvent(QResizeEvent* event)
+{
+    fitLegend();
+    QCustomPlot::resizeEvent(event);
 }
 
 PlotAxis* PowerPlot::timeAxis() const
