@@ -38,15 +38,26 @@ PowerPlot::PowerPlot(QWidget* parent)
 
 void PowerPlot::fitLegend()
 {
+    QList<QCPAbstractLegendItem*> items; // in the order of the graphs
     int widest = 0;
-    for (int i = 0; i < legend->itemCount(); ++i)
-        widest = std::max(widest, legend->item(i)->minimumOuterSizeHint().width());
-    const int width = legend->outerRect().width() > 0 ? legend->outerRect().width() : this->width();
-    const int columns = widest > 0 ? std::max(1, width / (widest + legend->columnSpacing())) : 1;
-    if (columns == legend->wrap())
+    for (int i = 0; i < graphCount(); ++i) {
+        if (QCPAbstractLegendItem* item = legend->itemWithPlottable(graph(i))) {
+            items << item;
+            widest = std::max(widest, item->minimumOuterSizeHint().width());
+        }
+    }
+    // The legend row spans the whole plot.
+    const int room = width() - legend->margins().left() - legend->margins().right();
+    const int columns = widest > 0 ? std::max(1, room / (widest + legend->columnSpacing())) : 1;
+    if (items.isEmpty() || std::min(columns, int(items.size())) == legend->columnCount())
         return;
-    legend->setWrap(columns);
-    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true); // rearranges the entries to the new wrap
+    // Laid out anew rather than through the grid's own rearranging, which
+    // loses entries when the row count changes.
+    for (QCPAbstractLegendItem* item : items)
+        legend->take(item);
+    legend->simplify();
+    for (int i = 0; i < items.size(); ++i)
+        legend->addElement(i / columns, i % columns, items.at(i));
 }
 
 void PowerPlot::resizeEvent(QResizeEvent* event)

@@ -385,6 +385,43 @@ private slots:
         QCOMPARE(plot->itemCount(), 1);
     }
 
+    // The legend sits in a row above the axis rect and takes as many entries
+    // per line as the plot's width allows.
+    void legendRowsFollowThePlotWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("fewestColumns");
+        QTest::addColumn<int>("mostColumns");
+        QTest::newRow("wide") << 1600 << 5 << 5;
+        QTest::newRow("default window") << 500 << 2 << 4;
+        QTest::newRow("narrow") << 150 << 1 << 1;
+    }
+    void legendRowsFollowThePlotWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, fewestColumns);
+        QFETCH(int, mostColumns);
+        GLWidget w(new PowerPlot);
+        PowerPlot* plot = w.plotter();
+        plot->resize(900, 500);
+        w.addChannels({0, 1, 2, 3, 5});
+        plot->resize(width, 500);
+        plot->fitLegend();
+        plot->replot();
+
+        // Entries in the order of the graphs, line by line.
+        QCPLegend* legend = plot->legend;
+        const int columns = legend->columnCount();
+        QVERIFY2(columns >= fewestColumns && columns <= mostColumns, qPrintable(QString::number(columns)));
+        QCOMPARE(legend->rowCount(), (5 + columns - 1) / columns);
+        for (int i = 0; i < 5; ++i) {
+            QCPAbstractLegendItem* item = legend->itemWithPlottable(plot->graph(i));
+            QVERIFY(item);
+            QCOMPARE(legend->element(i / columns, i % columns), item);
+        }
+        QVERIFY(legend->outerRect().bottom() <= plot->axisRect()->outerRect().top());
+    }
+
     void titleWrapsToTheAxisRect()
     {
         GLWidget w(new PowerPlot);
