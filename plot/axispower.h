@@ -22,7 +22,6 @@ public:
     const QString& unit() const { return m_unit; }
     const QList<int>& channels() const { return m_channels; }
     void addChannel(int channel) { m_channels.append(channel); }
-    bool carries(int channel) const { return m_channels.contains(channel); }
 
 private:
     QString m_unit;
