@@ -183,6 +183,7 @@ void MainWindow::createStatusRow()
     layout->addWidget(m_warningButton);
 
     m_readoutLabel = new QLabel(row);
+    m_readoutLabel->setObjectName(QStringLiteral("readoutLabel"));
     QFont readoutFont = m_readoutLabel->font();
     readoutFont.setPointSize(10);
     m_readoutLabel->setFont(readoutFont);
@@ -287,6 +288,10 @@ void MainWindow::createToolbar()
     zoom->setText(QStringLiteral("Zoom 1:1"));
     connect(zoom, &QToolButton::clicked, this, &MainWindow::on_zoom);
     ui->toolBar->addWidget(zoom);
+    m_autoscaleButton = new QToolButton(this);
+    m_autoscaleButton->setObjectName(QStringLiteral("autoscaleButton"));
+    connect(m_autoscaleButton, &QToolButton::clicked, this, &MainWindow::on_autoscale);
+    ui->toolBar->addWidget(m_autoscaleButton);
     ui->toolBar->addWidget(spacer(QSizePolicy::Expanding, 64, 32));
 }
 
@@ -418,6 +423,9 @@ void MainWindow::retranslate()
     m_viewMenu->setTitle(tr("View"));
     m_viewAction->setText(tr("View"));
     m_timeLabel->setText(tr("Measuring time,sec "));
+    m_autoscaleButton->setText(tr("Autoscale"));
+    m_autoscaleButton->setToolTip(
+        tr("Fit the value axes to the data shown. Double-click a value axis to fit only that one"));
     m_timeCombo->setItemText(kCustomTimeItem,
                              tr("Custom: ") + QString::number(m_timeCombo->itemData(kCustomTimeItem).toInt()));
     if (QCustomPlot* plot = plotter())
@@ -566,13 +574,9 @@ void MainWindow::on_changeColors()
     QCustomPlot* plot = plotter();
     if (!plot)
         return;
+    // Channel colours do not depend on the theme, so traces and read-outs agree after a switch.
     WidgetHelpers::setPlotterColor(plot, agent.background());
-    const ColorsTable& channels = agent.table().at(0);
-    for (int i = 0; i < plot->graphCount(); ++i) {
-        const QColor color = channels.color(i % 3);
-        plot->graph(i)->setPen(QPen(color));
-        WidgetHelpers::setAxisColor(plot->graph(i)->valueAxis(), color);
-    }
+    currentWidget()->applyColours();
     currentWidget()->update();
 }
 

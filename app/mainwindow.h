@@ -35,6 +35,7 @@ class QComboBox;
 class QDockWidget;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QTranslator;
 class QWidgetAction;
 class Updater;
@@ -121,6 +122,8 @@ public:
     void on_axisDoubleClick(QCPAxis* axis, QCPAxis::SelectablePart part, QMouseEvent* event);
     void on_plottableDoubleClick(QCPAbstractPlottable* plottable, QMouseEvent* event);
     void on_zoom();
+    // Fits every value axis of the current plot to the data shown.
+    void on_autoscale();
     void on_mouseMove(QMouseEvent* event);
     void on_axisUnitChanged(QCPAxis* axis, int _upper, QList<double>& mTickVector,
                             QList<QString>& tickVectorLabels);
@@ -212,6 +215,7 @@ private:
     QWidgetAction* m_viewAction = nullptr;
     QAction* m_actionSettings = nullptr;
     QLabel* m_timeLabel = nullptr;
+    QToolButton* m_autoscaleButton = nullptr;
     QAction* m_timeLabelAction = nullptr;
     QComboBox* m_timeCombo = nullptr;
     int m_timeLimit = 10;

@@ -21,21 +21,11 @@
 #include <cmath>
 
 namespace {
-// A channel axis's limits are its channel's range (in Fahrenheit for the
-// temperature axes of a Fahrenheit recording).
+// A value axis's limits span its channels' ranges (in Fahrenheit for the
+// temperature axis of a Fahrenheit recording).
 void resetToChannelLimits(AxisPower* axis)
 {
     axis->setRange(axis->rangeMin(), axis->rangeMax());
-}
-
-QList<AxisPower*> channelAxes(QCPAxisRect* rect, QCPAxis::AxisType side)
-{
-    QList<AxisPower*> result;
-    for (QCPAxis* axis : rect->axes(side)) {
-        if (auto* power = qobject_cast<AxisPower*>(axis))
-            result << power;
-    }
-    return result;
 }
 } // namespace
 
@@ -48,15 +38,15 @@ void MainWindow::on_rangeChanged(const QCPRange&, const QCPRange&, QCPAxis* _axi
         requestReplot();
 }
 
-// The first count right-side channel axes back to their channels' limits.
+// The first count value axes back to their channels' limits.
 void MainWindow::resetChannelAxes(int count)
 {
-    QCustomPlot* plot = plotter();
-    if (!plot)
+    GLWidget* widget = currentWidget();
+    if (!widget)
         return;
-    const QList<AxisPower*> right = channelAxes(plot->axisRect(), QCPAxis::atRight);
-    for (int i = 0; i < std::min(count, int(right.size())); ++i)
-        resetToChannelLimits(right[i]);
+    const QList<AxisPower*> axes = widget->valueAxes();
+    for (int i = 0; i < std::min(count, int(axes.size())); ++i)
+        resetToChannelLimits(axes[i]);
 }
 
 void MainWindow::on_mouseWheel(QWheelEvent* event)
@@ -86,6 +76,8 @@ void MainWindow::centreTimeWindow(double t)
         widget->view()->show(t - RecordingView::kDefaultSpan / 2, RecordingView::kDefaultSpan);
 }
 
+// A double-click on a value axis fits it to what is shown; "Zoom 1:1"
+// brings back the full range.
 void MainWindow::on_axisDoubleClick(QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* event)
 {
     QCustomPlot* plot = plotter();
@@ -93,9 +85,19 @@ void MainWindow::on_axisDoubleClick(QCPAxis* axis, QCPAxis::SelectablePart, QMou
         return;
     if (axis == plot->xAxis)
         centreTimeWindow(axis->pixelToCoord(event->position().x()));
-    else if (auto* channel = qobject_cast<AxisPower*>(axis))
-        resetToChannelLimits(channel);
+    else if (auto* value = qobject_cast<AxisPower*>(axis))
+        currentWidget()->autoscale(value);
     plot->replot();
+}
+
+void MainWindow::on_autoscale()
+{
+    GLWidget* widget = currentWidget();
+    if (!widget || !widget->plotter())
+        return;
+    for (AxisPower* axis : widget->valueAxes())
+        widget->autoscale(axis);
+    widget->plotter()->replot();
 }
 
 void MainWindow::on_plottableDoubleClick(QCPAbstractPlottable*, QMouseEvent*)
@@ -111,10 +113,8 @@ void MainWindow::on_zoom()
     if (!plot)
         return;
     centreTimeWindow(plot->xAxis->pixelToCoord(plot->width() / 2.0));
-    for (auto side : {QCPAxis::atLeft, QCPAxis::atRight}) {
-        for (AxisPower* axis : channelAxes(plot->axisRect(), side))
-            resetToChannelLimits(axis);
-    }
+    for (AxisPower* axis : currentWidget()->valueAxes())
+        resetToChannelLimits(axis);
     plot->replot();
 }
 
@@ -166,7 +166,7 @@ void MainWindow::showReadout(double time, const QList<double>& values)
             }
         }
         const QString part = QStringLiteral("#%1: %2%3").arg(channel).arg(value, 0, 'f', info.precision()).arg(unit);
-        const QString font = QStringLiteral("<font color=%1>").arg(widget->getColor(channel, m_darkColor).name());
+        const QString font = QStringLiteral("<font color=%1>").arg(widget->channelColour(channel).name());
         label += font + QStringLiteral(", ") + part;
         popup += font + part + QStringLiteral("<br>");
     }

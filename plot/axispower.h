@@ -3,22 +3,27 @@
 
 #include "plot/plotaxis.h"
 
-// The value axis of one channel's graph. It carries the channel number so the
-// navigation code can reset it to the channel's limits and find the
-// temperature axes.
+#include <QList>
+#include <QString>
+
+// The value axis of every channel graph measured in one unit ("V", "A", "C",
+// "Hz"). It remembers which channels it carries so the navigation code can
+// reset it to their limits and find the temperature axis.
 class AxisPower : public PlotAxis
 {
     Q_OBJECT
 public:
-    AxisPower(QCPAxisRect* parent, AxisType type, int channel = 0)
+    AxisPower(QCPAxisRect* parent, AxisType type, const QString& unit)
         : PlotAxis(parent, type)
-        , m_channel(channel)
+        , m_unit(unit)
     {
     }
 
-    int channel() const { return m_channel; }
-    void setChannel(int channel) { m_channel = channel; }
+    const QString& unit() const { return m_unit; }
+    const QList<int>& channels() const { return m_channels; }
+    void addChannel(int channel) { m_channels.append(channel); }
 
 private:
-    int m_channel;
+    QString m_unit;
+    QList<int> m_channels;
 };

@@ -33,17 +33,70 @@ constexpr qint64 kFlushPeriodMs = 1000; // a crash loses at most about this much
 constexpr qint64 kSyncPeriodMs = 5000;  // a power cut loses at most about this much
 constexpr double kNothingWritten = -std::numeric_limits<double>::infinity();
 
+// One colour per channel of the model 600, so no two channels of a recording
+// share one. Mid-bright: each keeps a contrast of at least 3:1 both on white
+// and on a near-black plot, hence one palette serves both themes and a
+// channel looks the same in either. Channels 0 to 7 (all of the model 500)
+// got the hues furthest apart.
 const QColor kChannelColours[] = {
-    QColor(0xff, 0x00, 0x00), QColor(0x00, 0xff, 0x00), QColor(0x00, 0x00, 0xff), QColor(0xff, 0x00, 0xff),
-    QColor(0x00, 0x80, 0x00), QColor(0xf6, 0x72, 0x09), QColor(0xeb, 0x31, 0x2b), QColor(0x00, 0x80, 0x80),
+    QColor(0xe6, 0x19, 0x4b), QColor(0x1f, 0x78, 0xd1), QColor(0x2e, 0x9e, 0x3e), QColor(0xe0, 0x70, 0x00),
+    QColor(0xff, 0x00, 0xff), QColor(0x3f, 0x8c, 0x8c), QColor(0x5b, 0x4d, 0xff), QColor(0x99, 0x84, 0x45),
+    QColor(0xcc, 0x5c, 0xb0), QColor(0x8c, 0x99, 0x00), QColor(0xa6, 0x52, 0x4b), QColor(0xff, 0x00, 0x95),
+    QColor(0x89, 0x62, 0xd9), QColor(0xff, 0x15, 0x00),
 };
 constexpr int kColourCount = int(sizeof kChannelColours / sizeof kChannelColours[0]);
+
+// Autoscale leaves this share of the data's span free above and below it.
+constexpr double kAutoscaleMargin = 0.05;
 
 // The cursor line moves with every mouse move; on a buffered layer of its
 // own it is redrawn without redrawing the graphs.
 const QString kCursorLayer = QStringLiteral("cursor");
 const QColor kTitleColour(0xa0, 0xa0, 0xa4);
 constexpr int kTitlePointSize = 10;
+
+// Greedy line breaks at spaces so that no line is wider than width, where
+// a word allows it.
+QString wrapToWidth(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The title breaks into lines as wide as the axis rect instead of being cut
+// off at its edges, so a narrow window still shows the channels and the rate.
+class TitleText : public QCPItemText
+{
+public:
+    using QCPItemText::QCPItemText;
+
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setText(text);
+    }
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        mText = wrapToWidth(m_full, QFontMetrics(mainFont()), clipRect().width());
+        QCPItemText::draw(painter);
+    }
+
+private:
+    QString m_full;
+};
 
 QCPLayer* cursorLayer(QCustomPlot* plot)
 {
@@ -55,11 +108,8 @@ QCPLayer* cursorLayer(QCustomPlot* plot)
     return layer;
 }
 
-void styleValueAxis(AxisPower* axis, const ChannelInfo& info, const QString& label, const QColor& colour)
+void styleValueAxis(AxisPower* axis, const QString& label, const QColor& colour)
 {
-    axis->setRangeMin(info.lower());
-    axis->setRangeMax(info.upper());
-    axis->setRange(info.lower(), info.upper());
     WidgetHelpers::setAxisColor(axis, colour);
     axis->setLabel(label);
     axis->setTickLabelRotation(-90);
@@ -67,8 +117,20 @@ void styleValueAxis(AxisPower* axis, const ChannelInfo& info, const QString& lab
     axis->plotTicker()->setSubTickCount(5);
     axis->setTickLength(8, 0);
     axis->setSubTickLength(4, 0);
-    axis->setNumberPrecision(info.precision());
+    axis->setNumberPrecision(0);
     axis->setVisible(true);
+}
+
+// A shared axis spans every channel it carries and shows the finest precision among them.
+void widenToChannel(AxisPower* axis, const ChannelInfo& info)
+{
+    const bool first = axis->channels().size() == 1;
+    const double lower = first ? info.lower() : std::min(axis->rangeMin(), info.lower());
+    const double upper = first ? info.upper() : std::max(axis->rangeMax(), info.upper());
+    axis->setRangeMin(lower);
+    axis->setRangeMax(upper);
+    axis->setRange(lower, upper);
+    axis->setNumberPrecision(std::max(axis->numberPrecision(), info.precision()));
 }
 } // namespace
 
@@ -171,14 +233,15 @@ void GLWidget::addChannels(const QList<int>& channels)
     QList<int> ascending = channels;
     std::sort(ascending.begin(), ascending.end());
     ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
-    int ordinal = 0;
     for (int channel : ascending) {
         const ChannelInfo info = channelInfo(channel);
         if (info.name().isEmpty() && info.unit().isEmpty())
             continue; // not a channel of this model
-        addPowerChannel(channel, ordinal++, dark);
+        addPowerChannel(channel, dark);
         FilterArray::setFilter(channel, FilterMedian());
     }
+    m_plotter->legend->setVisible(!m_channels.isEmpty());
+    m_plotter->fitLegend();
     addCursorLine();
     emit channelsAdded();
 }
@@ -199,6 +262,7 @@ ChannelInfo GLWidget::channelInfo(int channel) const
 void GLWidget::removeChannelGraphs()
 {
     m_plotter->clearGraphs();
+    m_channels.clear();
     PowerAxisRect* rect = m_plotter->powerAxisRect();
     for (QCPAxis* axis : rect->axes()) {
         if (qobject_cast<AxisPower*>(axis))
@@ -206,35 +270,139 @@ void GLWidget::removeChannelGraphs()
     }
 }
 
-void GLWidget::addPowerChannel(int channel, int ordinal, bool dark)
+// One axis per unit rather than stacked lanes: five lanes in a 500-pixel-high
+// plot leave each trace a sliver, while a shared axis keeps the full height,
+// lets traces of one quantity be compared directly and needs at most four
+// axes (V, A, temperature, Hz) instead of one per channel. The legend tells
+// the traces apart.
+void GLWidget::addPowerChannel(int channel, bool dark)
 {
     const ChannelInfo info = channelInfo(channel);
     const QColor colour = getColor(channel, dark);
     const QString name = QStringLiteral("#%1: %2").arg(channel).arg(info.name());
 
-    PowerAxisRect* rect = m_plotter->powerAxisRect();
-    auto* axis = new AxisPower(rect, ordinal % 2 == 0 ? QCPAxis::atRight : QCPAxis::atLeft, channel);
-    rect->addPlotAxis(axis);
-    styleValueAxis(axis, info, name + QStringLiteral(", ") + info.unit(), colour);
-    connect(axis, qOverload<const QCPRange&, const QCPRange&>(&QCPAxis::rangeChanged), this,
-            [this, axis](const QCPRange& newRange, const QCPRange& oldRange) {
-                emit axisRangeChanged(newRange, oldRange, axis);
-            });
+    const QList<AxisPower*> axes = valueAxes();
+    const auto same = std::find_if(axes.cbegin(), axes.cend(),
+                                   [&info](const AxisPower* axis) { return axis->unit() == info.unit(); });
+    AxisPower* axis = same != axes.cend() ? *same : addValueAxis(info.unit());
+    axis->addChannel(channel);
+    widenToChannel(axis, info);
 
     QCPGraph* graph = m_plotter->addGraph(m_plotter->xAxis, axis);
     graph->setPen(QPen(colour));
     graph->setName(name);
     // Long windows are drawn from a few points per pixel column.
     graph->setAdaptiveSampling(true);
+    graph->addToLegend();
+    if (QCPAbstractLegendItem* item = m_plotter->legend->itemWithPlottable(graph))
+        item->setTextColor(colour);
+    m_channels.append(channel);
     const Series series = makeSeries();
     m_data.append(series);
     graph->setData(series);
 }
 
+AxisPower* GLWidget::addValueAxis(const QString& unit)
+{
+    PowerAxisRect* rect = m_plotter->powerAxisRect();
+    const bool left = valueAxes().size() % 2 == 0;
+    auto* axis = new AxisPower(rect, left ? QCPAxis::atLeft : QCPAxis::atRight, unit);
+    rect->addPlotAxis(axis);
+    styleValueAxis(axis, axisLabel(unit, false), m_plotter->xAxis->labelColor());
+    // One grid is enough; more would not line up.
+    axis->grid()->setVisible(valueAxes().size() == 1);
+    connect(axis, qOverload<const QCPRange&, const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this, axis](const QCPRange& newRange, const QCPRange& oldRange) {
+                emit axisRangeChanged(newRange, oldRange, axis);
+            });
+    return axis;
+}
+
+QString GLWidget::axisLabel(const QString& unit, bool fahrenheit)
+{
+    if (unit == QLatin1String("V"))
+        return tr("Voltage, V");
+    if (unit == QLatin1String("A"))
+        return tr("Current, A");
+    if (unit == QLatin1String("Hz"))
+        return tr("Frequency, Hz");
+    if (unit == QLatin1String("C"))
+        return fahrenheit ? tr("Temperature, \u00b0F") : tr("Temperature, \u00b0C");
+    return unit;
+}
+
+QList<AxisPower*> GLWidget::valueAxes() const
+{
+    QList<AxisPower*> result;
+    if (!m_plotter)
+        return result;
+    for (QCPAxis* axis : m_plotter->powerAxisRect()->axes()) {
+        if (auto* power = qobject_cast<AxisPower*>(axis))
+            result << power;
+    }
+    // axes() lists by side; the order of creation is the order of the graphs.
+    std::stable_sort(result.begin(), result.end(), [this](const AxisPower* a, const AxisPower* b) {
+        return m_channels.indexOf(a->channels().value(0)) < m_channels.indexOf(b->channels().value(0));
+    });
+    return result;
+}
+
 QColor GLWidget::getColor(int channel, bool) const
 {
-    // The model 600's second USB block (8 and up) repeats the colours of the first eight.
     return channel < 0 ? kChannelColours[0] : kChannelColours[channel % kColourCount];
+}
+
+QColor GLWidget::channelColour(int channel) const
+{
+    const int index = m_channels.indexOf(channel);
+    if (m_plotter && index >= 0 && index < m_plotter->graphCount())
+        return m_plotter->graph(index)->pen().color();
+    return getColor(channel, false);
+}
+
+bool GLWidget::autoscale(AxisPower* axis)
+{
+    if (!m_plotter || !axis)
+        return false;
+    const QCPRange shown = m_plotter->xAxis->range();
+    QCPRange data;
+    bool found = false;
+    for (int i = 0; i < std::min(int(m_channels.size()), m_plotter->graphCount()); ++i) {
+        QCPGraph* graph = m_plotter->graph(i);
+        if (graph->valueAxis() != axis)
+            continue;
+        bool inGraph = false;
+        const QCPRange range = graph->getValueRange(inGraph, QCP::sdBoth, shown);
+        if (!inGraph)
+            continue;
+        if (found)
+            data.expand(range);
+        else
+            data = range;
+        found = true;
+    }
+    if (!found)
+        return false;
+    // A flat trace still gets a span of a few of the axis's last digits.
+    const double margin = std::max(data.size() * kAutoscaleMargin, 5 * std::pow(10.0, -axis->numberPrecision() - 1));
+    axis->setRange(std::max(data.lower - margin, axis->rangeMin()), std::min(data.upper + margin, axis->rangeMax()));
+    return true;
+}
+
+void GLWidget::applyColours()
+{
+    if (!m_plotter)
+        return;
+    const QColor neutral = m_plotter->xAxis->labelColor();
+    for (AxisPower* axis : valueAxes())
+        WidgetHelpers::setAxisColor(axis, neutral);
+    for (int i = 0; i < std::min(int(m_channels.size()), m_plotter->graphCount()); ++i) {
+        QCPGraph* graph = m_plotter->graph(i);
+        const QColor colour = getColor(m_channels.at(i), false);
+        graph->setPen(QPen(colour));
+        if (QCPAbstractLegendItem* item = m_plotter->legend->itemWithPlottable(graph))
+            item->setTextColor(colour);
+    }
 }
 
 void GLWidget::addCursorLine()
@@ -294,11 +462,11 @@ QString GLWidget::titleText(const SwapFileHeader& header, const QList<int>& chan
 
 void GLWidget::showTitle(const QString& text)
 {
-    auto* title = new QCPItemText(m_plotter);
+    auto* title = new TitleText(m_plotter);
     title->setObjectName(QStringLiteral("measurementTitle"));
     title->setColor(kTitleColour);
     title->setPen(Qt::NoPen);
-    title->setText(text);
+    title->setFullText(text);
     // Centred on the axis rect's top edge, and staying there when the page is resized.
     title->position->setType(QCPItemPosition::ptAxisRectRatio);
     title->position->setAxisRect(m_plotter->axisRect());
@@ -317,24 +485,21 @@ void GLWidget::adjustAxisName(const QList<int>& channels, bool fahrenheit)
     if (!fahrenheit || !m_plotter
         || std::none_of(channels.cbegin(), channels.cend(), PowerUnit::isTemperatureChannel))
         return;
-    const QList<QCPAxis*> axes = m_plotter->powerAxisRect()->axes();
-    for (int channel : channels) {
-        if (!PowerUnit::isTemperatureChannel(channel))
+    for (AxisPower* axis : valueAxes()) {
+        const QList<int>& carried = axis->channels();
+        if (std::none_of(carried.cbegin(), carried.cend(), PowerUnit::isTemperatureChannel))
             continue;
-        const ChannelInfo info = channelInfo(channel);
-        const double lower = Units::celsiusToFahrenheit(info.lower());
-        const double upper = Units::celsiusToFahrenheit(info.upper());
-        for (QCPAxis* a : axes) {
-            auto* axis = qobject_cast<AxisPower*>(a);
-            if (!axis || axis->channel() != channel)
-                continue;
-            QString label = axis->label();
-            label.chop(1);
-            axis->setLabel(label + QLatin1Char('F'));
-            axis->setRangeMin(lower);
-            axis->setRangeMax(upper);
-            axis->setRange(lower, upper);
+        double lower = std::numeric_limits<double>::max();
+        double upper = std::numeric_limits<double>::lowest();
+        for (int channel : carried) {
+            const ChannelInfo info = channelInfo(channel);
+            lower = std::min(lower, Units::celsiusToFahrenheit(info.lower()));
+            upper = std::max(upper, Units::celsiusToFahrenheit(info.upper()));
         }
+        axis->setLabel(axisLabel(axis->unit(), true));
+        axis->setRangeMin(lower);
+        axis->setRangeMax(upper);
+        axis->setRange(lower, upper);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AxisPower;
 class QCPAxis;
 class QCPItemText;
 class QKeyEvent;
@@ -49,12 +50,25 @@ public:
     PowerPlot* plotter() const { return m_plotter; }
 
     // Rebuilds the graphs for the given channel numbers, in ascending order,
-    // each with its own value axis and a fresh median filter; then the cursor line.
+    // each with a fresh median filter and a legend entry; channels of one
+    // unit share a value axis. Then the cursor line.
     void addChannels(const QList<int>& channels);
-    // One channel's graph and value axis; even ordinals go right, odd ones left.
-    void addPowerChannel(int channel, int ordinal, bool dark);
-    // Pen colour of a channel's graph; both themes share the palette.
+    // One channel's graph, on its unit's value axis (made when the unit is
+    // new: the first unit goes left, the next right, and so on).
+    void addPowerChannel(int channel, bool dark);
+    // Pen colour of a channel's graph. Both themes share the palette, so a
+    // channel keeps its colour across a theme change.
     QColor getColor(int channel, bool dark) const;
+    // The colour the channel's trace is drawn in now; the read-outs use it.
+    QColor channelColour(int channel) const;
+    // The value axes in the order their units first appeared.
+    QList<AxisPower*> valueAxes() const;
+    // Fits a value axis to its graphs' points inside the shown time range,
+    // with a small margin; false, and the range unchanged, when none is shown.
+    bool autoscale(AxisPower* axis);
+    // After a theme change: value axes follow the time axis's colour; traces
+    // and legend entries keep their channel colours.
+    void applyColours();
     // The last graph: a vertical line over the full height on a hidden 0..1 axis.
     void addCursorLine();
     // Moves the cursor line to time t; only its own layer is redrawn.
@@ -66,7 +80,7 @@ public:
     // as it was when the channels were added.
     void setRecordedModel(quint8 deviceKind);
     ChannelInfo channelInfo(int channel) const;
-    // Switches the temperature axes (channels 4 and 5) to Fahrenheit.
+    // Switches the temperature axis (channels 4 and 5) to Fahrenheit.
     void adjustAxisName(const QList<int>& channels, bool fahrenheit);
 
     // Runs. The swap file is created at swapPath with the run's header;
@@ -159,6 +173,8 @@ signals:
 
 private:
     void removeChannelGraphs();
+    AxisPower* addValueAxis(const QString& unit);
+    static QString axisLabel(const QString& unit, bool fahrenheit);
     void showTitle(const QString& text);
     SeriesIndexing indexing() const;
     bool appendToFile(const Records& records);
@@ -169,6 +185,7 @@ private:
     PowerPlot* m_plotter = nullptr;
     RecordingView* m_view = nullptr;
     SeriesList m_data;
+    QList<int> m_channels; // channel of each graph, in graph order
     DeviceControl m_deviceControl;
     bool m_saved = true;
     SwapFile* m_swapFile;

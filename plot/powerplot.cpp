@@ -6,6 +6,8 @@
 
 #include <QRubberBand>
 
+#include <algorithm>
+
 PowerPlot::PowerPlot(QWidget* parent)
     : QCustomPlot(parent)
     , m_axisRect(new PowerAxisRect(this))
@@ -19,8 +21,49 @@ PowerPlot::PowerPlot(QWidget* parent)
     plotLayout()->addElement(0, 0, m_axisRect);
     m_axisRect->setLayer(QStringLiteral("background"));
     m_axisRect->addDefaultAxes();
-    m_axisRect->insetLayout()->addElement(legend, Qt::AlignRight | Qt::AlignTop);
-    m_axisRect->insetLayout()->setMargins(QMargins(12, 12, 12, 12));
+    // Channel graphs join the legend themselves; the cursor line must not.
+    setAutoAddPlottableToLegend(false);
+    // The legend is a row of its own above the axis rect, where it can
+    // never hide a trace.
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, legend);
+    plotLayout()->setRowStretchFactor(0, 0.001);
+    plotLayout()->setRowSpacing(0);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setBrush(Qt::NoBrush);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(6, 2, 6, 0));
+    legend->setVisible(false);
+}
+
+void PowerPlot::fitLegend()
+{
+    QList<QCPAbstractLegendItem*> items; // in the order of the graphs
+    int widest = 0;
+    for (int i = 0; i < graphCount(); ++i) {
+        if (QCPAbstractLegendItem* item = legend->itemWithPlottable(graph(i))) {
+            items << item;
+            widest = std::max(widest, item->minimumOuterSizeHint().width());
+        }
+    }
+    // The legend row spans the whole plot.
+    const int room = width() - legend->margins().left() - legend->margins().right();
+    const int columns = widest > 0 ? std::max(1, room / (widest + legend->columnSpacing())) : 1;
+    if (items.isEmpty() || std::min(columns, int(items.size())) == legend->columnCount())
+        return;
+    // Laid out anew rather than through the grid's own rearranging, which
+    // loses entries when the row count changes.
+    for (QCPAbstractLegendItem* item : items)
+        legend->take(item);
+    legend->simplify();
+    for (int i = 0; i < items.size(); ++i)
+        legend->addElement(i / columns, i % columns, items.at(i));
+}
+
+void PowerPlot::resizeEvent(QResizeEvent* event)
+{
+    fitLegend();
+    QCustomPlot::resizeEvent(event);
 }
 
 PlotAxis* PowerPlot::timeAxis() const

@@ -11,7 +11,7 @@ class PowerAxisRect;
 class QRubberBand;
 class TimeCursors;
 
-// The plot of a recording tab: one PowerAxisRect whose axes are all PlotAxis,
+// The plot of a recording tab: a legend row above one PowerAxisRect whose axes are all PlotAxis,
 // so range limits hold everywhere. It remembers the axis a press landed on,
 // owns the zoom rubber band, and leaves the wheel to the receivers of
 // mouseWheel (no zoom of its own).
@@ -22,6 +22,8 @@ public:
     explicit PowerPlot(QWidget* parent = nullptr);
 
     PowerAxisRect* powerAxisRect() const { return m_axisRect; }
+    // As many legend entries per row as the plot's width takes.
+    void fitLegend();
     // The bottom axis; time runs along it.
     PlotAxis* timeAxis() const;
     // The axis under the last press, or null when it landed elsewhere.
@@ -44,6 +46,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     PowerAxisRect* m_axisRect;

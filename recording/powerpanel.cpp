@@ -8,6 +8,7 @@
 #include "plot/glwidget.h"
 #include "protocol/channelinfo.h"
 #include "protocol/packet.h"
+#include "protocol/powerchannels.h"
 #include "protocol/powerdatapacket.h"
 #include "protocol/powerunit.h"
 #include "recording/swapfileheader.h"
@@ -330,17 +331,20 @@ void PowerPanel::on_paketDataReceived(const PowerDataPacket& packet)
 
 QString PowerPanel::getInstantString(int channel, double value) const
 {
+    // As many digits as the status rows show (the USB currents have two).
+    // The model 600's table has every channel, with the digits of both models.
+    const int digits = powerChannelInfo(true, channel).precision();
     switch (channel) {
     case 0: case 2: case 8: case 10: case 12:
-        return fixed(QStringLiteral("%1V"), value, 1);
+        return fixed(QStringLiteral("%1V"), value, digits);
     case 1: case 3: case 9: case 11: case 13:
-        return fixed(QStringLiteral("%1A"), value, 1);
+        return fixed(QStringLiteral("%1A"), value, digits);
     case 4: case 5:
         return QStringLiteral("%1%2%3").arg(int(value)).arg(kDegree).arg(isFahrentheit() ? 'F' : 'C');
     case 6:
         return QStringLiteral("%1V").arg(int(value));
     case 7:
-        return fixed(QStringLiteral("%1Hz"), value, 1);
+        return fixed(QStringLiteral("%1Hz"), value, digits);
     default:
         return kNoValue;
     }
@@ -365,7 +369,7 @@ void PowerPanel::fillInstant(double time, const QList<int>& channels, const QMap
             continue;
         const ChannelInfo info = ChannelInfo::getChannelInfo(static_cast<unsigned char>(channel));
         if (widget)
-            text += QStringLiteral("<font color=%1>").arg(widget->getColor(channel, dark).name());
+            text += QStringLiteral("<font color=%1>").arg(widget->channelColour(channel).name());
         text += QStringLiteral(", #%1: %2%3")
                     .arg(channel)
                     .arg(value, 0, 'f', info.precision())

@@ -6,6 +6,8 @@
 #include "settings/optionsdialog.h"
 #include "base/settings.h"
 #include "device/hiddevice.h"
+#include "plot/axispower.h"
+#include "plot/glwidget.h"
 #include "protocol/channelinfo.h"
 #include "recording/powerpanel.h"
 #include "sim/simulatedunit.h"
@@ -328,6 +330,40 @@ private slots:
         m_window->on_newFWAvailable(true);
         QCOMPARE(m_window->statusBar()->currentMessage(),
                  QStringLiteral("A new firmware version is available. Go to Settings to update."));
+    }
+
+    // A double-click on a value axis fits only that axis to the data shown,
+    // "Autoscale" fits them all, and "Zoom 1:1" brings back the full ranges.
+    void valueAxesFitAndReset()
+    {
+        Helpers::powerMode = true;
+        GLWidget* tab = m_window->addPowerTab();
+        tab->addChannels({0, 3});
+        tab->plotter()->timeAxis()->setRange(0, 10);
+        for (int t = 1; t <= 5; ++t) {
+            insertPoint(*tab->data().at(0), t, 12.0 + 0.5 * t);
+            insertPoint(*tab->data().at(1), t, 0.04);
+        }
+        const QList<AxisPower*> axes = tab->valueAxes();
+        QCOMPARE(axes.size(), 2);
+        AxisPower* volts = axes.at(0);
+        AxisPower* amps = axes.at(1);
+        const auto near = [](const QCPRange& a, const QCPRange& b) {
+            return qAbs(a.lower - b.lower) < 1e-9 && qAbs(a.upper - b.upper) < 1e-9;
+        };
+
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        m_window->on_axisDoubleClick(amps, QCPAxis::spAxis, &click);
+        QVERIFY(near(amps->range(), QCPRange(0.035, 0.045)));
+        QCOMPARE(volts->range(), QCPRange(0, 15));
+
+        button("autoscaleButton")->click();
+        QVERIFY(near(volts->range(), QCPRange(12.4, 14.6)));
+
+        m_window->on_zoom();
+        QCOMPARE(volts->range(), QCPRange(0, 15));
+        QCOMPARE(amps->range(), QCPRange(0, 4));
     }
 
     void timeLimitChoices()

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+#include <cmath>
+
 namespace {
 
 // Channels 0 to 5 of a model 500, as its channel table describes them.
@@ -30,6 +33,41 @@ const char* const kChannels = R"({"Channels": [
 AxisPower* channelAxis(QCPGraph* graph)
 {
     return qobject_cast<AxisPower*>(graph->valueAxis());
+}
+
+double linear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c)
+{
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// The contrast ratio of text guidelines: 1 for equal colours, 21 for black on white.
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Distance in CIE L*a*b* (D65): about 2 is just noticeable, 30 plainly different.
+double labDistance(const QColor& a, const QColor& b)
+{
+    const auto lab = [](const QColor& c) {
+        const double r = linear(c.redF()), g = linear(c.greenF()), bl = linear(c.blueF());
+        const double xyz[3] = {(0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * bl,
+                               (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883};
+        double f[3];
+        for (int i = 0; i < 3; ++i)
+            f[i] = xyz[i] > 0.008856 ? std::cbrt(xyz[i]) : 7.787 * xyz[i] + 16.0 / 116;
+        return std::array<double, 3>{116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+    };
+    const auto p = lab(a);
+    const auto q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
 }
 
 } // namespace
@@ -53,35 +91,148 @@ private slots:
         Helpers::power600Mode = false;
     }
 
-    void channelsGetTheirAxesAndColours()
+    void channelsOfOneUnitShareAnAxis()
     {
         GLWidget w(new PowerPlot);
         QSignalSpy added(&w, &GLWidget::channelsAdded);
-        w.addChannels({5, 0, 3});
+        w.addChannels({5, 0, 3, 1, 2, 4});
 
         QCOMPARE(added.count(), 1);
         PowerPlot* plot = w.plotter();
-        QCOMPARE(plot->graphCount(), 4);
-        const QList<int> channels{0, 3, 5};
-        const QList<QCPAxis::AxisType> sides{QCPAxis::atRight, QCPAxis::atLeft, QCPAxis::atRight};
-        const QList<QColor> colours{QColor("#ff0000"), QColor("#ff00ff"), QColor("#f67209")};
-        for (int i = 0; i < 3; ++i) {
-            AxisPower* axis = channelAxis(plot->graph(i));
-            QVERIFY(axis);
-            QCOMPARE(axis->channel(), channels.at(i));
-            QCOMPARE(axis->axisType(), sides.at(i));
-            QCOMPARE(plot->graph(i)->pen().color(), colours.at(i));
-            QCOMPARE(axis->labelColor(), colours.at(i));
+        QCOMPARE(plot->graphCount(), 7);
+        const QList<AxisPower*> axes = w.valueAxes();
+        QCOMPARE(axes.size(), 3);
+        struct Expected
+        {
+            QString unit;
+            QList<int> channels;
+            QCPAxis::AxisType side;
+            QString label;
+            QCPRange range;
+            int precision;
+        };
+        const Expected expected[] = {
+            {"V", {0, 2}, QCPAxis::atLeft, "Voltage, V", QCPRange(0, 15), 1},
+            {"A", {1, 3}, QCPAxis::atRight, "Current, A", QCPRange(0, 40), 2},
+            {"C", {4, 5}, QCPAxis::atLeft, "Temperature, \u00b0C", QCPRange(-30, 100), 0},
+        };
+        for (int a = 0; a < 3; ++a) {
+            const Expected& e = expected[a];
+            AxisPower* axis = axes.at(a);
+            QCOMPARE(axis->unit(), e.unit);
+            QCOMPARE(axis->channels(), e.channels);
+            QCOMPARE(axis->axisType(), e.side);
+            QCOMPARE(axis->label(), e.label);
+            QCOMPARE(axis->range(), e.range);
+            QCOMPARE(axis->rangeMin(), e.range.lower);
+            QCOMPARE(axis->rangeMax(), e.range.upper);
+            QCOMPARE(axis->numberPrecision(), e.precision);
+            QCOMPARE(axis->labelColor(), plot->xAxis->labelColor());
+            for (int channel : e.channels)
+                QCOMPARE(plot->graph(channel)->valueAxis(), axis);
+        }
+        QCOMPARE(plot->graph(3)->name(), QStringLiteral("#3: USB Current"));
+
+        // Every channel is named in the legend in its trace's colour.
+        QVERIFY(plot->legend->visible());
+        QCOMPARE(plot->legend->itemCount(), 6);
+        for (int i = 0; i < 6; ++i) {
+            QCPAbstractLegendItem* item = plot->legend->itemWithPlottable(plot->graph(i));
+            QVERIFY(item);
+            QCOMPARE(item->textColor(), plot->graph(i)->pen().color());
             QCOMPARE(plot->graph(i)->keyAxis(), plot->xAxis);
         }
-        AxisPower* current = channelAxis(plot->graph(1));
-        QCOMPARE(plot->graph(1)->name(), QStringLiteral("#3: USB Current"));
-        QCOMPARE(current->label(), QStringLiteral("#3: USB Current, A"));
-        QCOMPARE(current->range(), QCPRange(0, 4));
-        QCOMPARE(current->rangeMin(), 0.0);
-        QCOMPARE(current->rangeMax(), 4.0);
-        QCOMPARE(current->numberPrecision(), 2);
-        QCOMPARE(current->tickLabelRotation(), -90.0);
+    }
+
+    // Every channel of a model has a colour of its own that reads on white
+    // and on a near-black plot, and keeps it across a theme change, in the
+    // trace and in the read-outs.
+    void coloursAreDistinctReadableAndStable_data()
+    {
+        QTest::addColumn<bool>("model600");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("500, light") << false << false << 8;
+        QTest::newRow("500, dark") << false << true << 8;
+        QTest::newRow("600, light") << true << false << 14;
+        QTest::newRow("600, dark") << true << true << 14;
+    }
+    void coloursAreDistinctReadableAndStable()
+    {
+        QFETCH(bool, model600);
+        QFETCH(bool, dark);
+        QFETCH(int, channels);
+        Helpers::powerMode = !model600;
+        Helpers::power600Mode = model600;
+        GLWidget w(new PowerPlot);
+        QList<int> all;
+        for (int channel = 0; channel < channels; ++channel)
+            all << channel;
+        w.addChannels(all);
+        QCOMPARE(w.data().size(), channels);
+
+        for (int a = 0; a < channels; ++a) {
+            const QColor colour = w.getColor(a, dark);
+            QCOMPARE(colour, w.getColor(a, !dark));
+            QVERIFY2(contrast(colour, Qt::white) >= 3, qPrintable(colour.name()));
+            QVERIFY2(contrast(colour, QColor(0x20, 0x20, 0x20)) >= 3, qPrintable(colour.name()));
+            for (int b = 0; b < a; ++b) {
+                const double distance = labDistance(colour, w.getColor(b, dark));
+                QVERIFY2(distance >= 30, qPrintable(QStringLiteral("#%1 and #%2: %3").arg(a).arg(b).arg(distance)));
+            }
+        }
+
+        GLWidget::configurePlot(w.plotter(), dark ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white));
+        w.applyColours();
+        for (int channel = 0; channel < channels; ++channel) {
+            QCPGraph* graph = w.plotter()->graph(channel);
+            QCOMPARE(graph->pen().color(), w.getColor(channel, dark));
+            QCOMPARE(w.channelColour(channel), graph->pen().color());
+        }
+        for (AxisPower* axis : w.valueAxes())
+            QCOMPARE(axis->labelColor(), dark ? QColor(0xdf, 0xdf, 0xdf) : QColor(Qt::black));
+    }
+
+    // The shown window is 5..15 s; a spike at 18 s is out of sight and must not count.
+    void autoscaleFitsTheShownData_data()
+    {
+        QTest::addColumn<QList<double>>("current");
+        QTest::addColumn<QList<double>>("usbCurrent");
+        QTest::addColumn<bool>("fitted");
+        QTest::addColumn<QCPRange>("range");
+        QTest::newRow("a small current") << QList<double>{} << QList<double>{0.1, 0.3, 0.2} << true
+                                         << QCPRange(0.09, 0.31);
+        // Half a unit of the axis's last digit (0.01 A) at least, so noise is not blown up.
+        QTest::newRow("flat trace") << QList<double>{} << QList<double>{0.04, 0.04} << true << QCPRange(0.035, 0.045);
+        QTest::newRow("both traces of the axis") << QList<double>{2.0, 1.0} << QList<double>{0.5, 0.7} << true
+                                                 << QCPRange(0.425, 2.075);
+        QTest::newRow("margin stops at the limit") << QList<double>{} << QList<double>{0.0, 0.02} << true
+                                                   << QCPRange(0, 0.025);
+        QTest::newRow("nothing shown") << QList<double>{} << QList<double>{} << false << QCPRange(0, 40);
+    }
+    void autoscaleFitsTheShownData()
+    {
+        QFETCH(QList<double>, current);
+        QFETCH(QList<double>, usbCurrent);
+        QFETCH(bool, fitted);
+        QFETCH(QCPRange, range);
+        GLWidget w(new PowerPlot);
+        w.addChannels({0, 1, 3});
+        w.plotter()->timeAxis()->setRange(5, 15);
+        const QList<QList<double>> values{{13.8}, current, usbCurrent};
+        for (int i = 0; i < values.size(); ++i) {
+            insertPoint(*w.data().at(i), 2.0, 3.5);
+            insertPoint(*w.data().at(i), 18.0, 3.9);
+            for (int k = 0; k < values.at(i).size(); ++k)
+                insertPoint(*w.data().at(i), 6.0 + k, values.at(i).at(k));
+        }
+        AxisPower* amps = w.valueAxes().at(1);
+        AxisPower* volts = w.valueAxes().at(0);
+
+        QCOMPARE(w.autoscale(amps), fitted);
+        QCOMPARE(qRound64(amps->range().lower * 1e9), qRound64(range.lower * 1e9));
+        QCOMPARE(qRound64(amps->range().upper * 1e9), qRound64(range.upper * 1e9));
+        QCOMPARE(volts->range(), QCPRange(0, 15));
     }
 
     void cursorLineIsLastOnItsOwnLayer()
@@ -130,6 +281,7 @@ private slots:
         for (QCPAxis* axis : w.plotter()->axisRect()->axes())
             channelAxes += qobject_cast<AxisPower*>(axis) != nullptr;
         QCOMPARE(channelAxes, 2);
+        QCOMPARE(w.plotter()->legend->itemCount(), 2);
     }
 
     void timeRangeOfTheFirstFilledSeries()
@@ -165,8 +317,8 @@ private slots:
         QTest::addColumn<QList<int>>("channels");
         QTest::addColumn<bool>("fahrenheit");
         QTest::addColumn<bool>("converted");
-        QTest::newRow("channels 0 and 4") << QList<int>{0, 4} << true << true;
-        QTest::newRow("Celsius chosen") << QList<int>{0, 4} << false << false;
+        QTest::newRow("channels 0, 4 and 5") << QList<int>{0, 4, 5} << true << true;
+        QTest::newRow("Celsius chosen") << QList<int>{0, 4, 5} << false << false;
     }
     void fahrenheitAxes()
     {
@@ -178,17 +330,18 @@ private slots:
         w.adjustAxisName(channels, fahrenheit);
 
         AxisPower* voltage = channelAxis(w.plotter()->graph(0));
-        AxisPower* outside = channelAxis(w.plotter()->graph(1));
-        QCOMPARE(voltage->label(), QStringLiteral("#0: 13.8V Voltage, V"));
+        AxisPower* temperature = channelAxis(w.plotter()->graph(1));
+        QCOMPARE(channelAxis(w.plotter()->graph(2)), temperature);
+        QCOMPARE(voltage->label(), QStringLiteral("Voltage, V"));
         QCOMPARE(voltage->range(), QCPRange(0, 15));
         if (converted) {
-            QCOMPARE(outside->label(), QStringLiteral("#4: Temperature outside, F"));
-            QCOMPARE(outside->range(), QCPRange(-22, 212));
-            QCOMPARE(outside->rangeMin(), -22.0);
-            QCOMPARE(outside->rangeMax(), 212.0);
+            QCOMPARE(temperature->label(), QStringLiteral("Temperature, \u00b0F"));
+            QCOMPARE(temperature->range(), QCPRange(-22, 212));
+            QCOMPARE(temperature->rangeMin(), -22.0);
+            QCOMPARE(temperature->rangeMax(), 212.0);
         } else {
-            QCOMPARE(outside->label(), QStringLiteral("#4: Temperature outside, C"));
-            QCOMPARE(outside->range(), QCPRange(-30, 100));
+            QCOMPARE(temperature->label(), QStringLiteral("Temperature, \u00b0C"));
+            QCOMPARE(temperature->range(), QCPRange(-30, 100));
         }
     }
 
@@ -230,6 +383,63 @@ private slots:
         plot->removeItem(plot->item(0));
         w.addTitle();
         QCOMPARE(plot->itemCount(), 1);
+    }
+
+    // The legend sits in a row above the axis rect and takes as many entries
+    // per line as the plot's width allows.
+    void legendRowsFollowThePlotWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("fewestColumns");
+        QTest::addColumn<int>("mostColumns");
+        QTest::newRow("wide") << 1600 << 5 << 5;
+        QTest::newRow("default window") << 500 << 2 << 4;
+        QTest::newRow("narrow") << 150 << 1 << 1;
+    }
+    void legendRowsFollowThePlotWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, fewestColumns);
+        QFETCH(int, mostColumns);
+        GLWidget w(new PowerPlot);
+        PowerPlot* plot = w.plotter();
+        plot->resize(900, 500);
+        w.addChannels({0, 1, 2, 3, 5});
+        plot->resize(width, 500);
+        plot->fitLegend();
+        plot->replot();
+
+        // Entries in the order of the graphs, line by line.
+        QCPLegend* legend = plot->legend;
+        const int columns = legend->columnCount();
+        QVERIFY2(columns >= fewestColumns && columns <= mostColumns, qPrintable(QString::number(columns)));
+        QCOMPARE(legend->rowCount(), (5 + columns - 1) / columns);
+        for (int i = 0; i < 5; ++i) {
+            QCPAbstractLegendItem* item = legend->itemWithPlottable(plot->graph(i));
+            QVERIFY(item);
+            QCOMPARE(legend->element(i / columns, i % columns), item);
+        }
+        QVERIFY(legend->outerRect().bottom() <= plot->axisRect()->outerRect().top());
+    }
+
+    void titleWrapsToTheAxisRect()
+    {
+        GLWidget w(new PowerPlot);
+        PowerPlot* plot = w.plotter();
+        plot->resize(300, 400);
+        w.addChannels({0, 1, 2, 3, 5});
+        w.addTitle();
+        auto* title = qobject_cast<QCPItemText*>(plot->item(0));
+        QVERIFY(title);
+        const QString full = title->text();
+        plot->replot();
+
+        const QStringList lines = title->text().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() > 1, qPrintable(title->text()));
+        QCOMPARE(lines.join(QLatin1Char(' ')), full);
+        const QFontMetrics metrics(title->font());
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= plot->axisRect()->width(), qPrintable(line));
     }
 
     void destructionRemovesOnlyUnsavedFiles_data()

@@ -22,7 +22,7 @@ struct Scene
 
     Scene()
         : time(plot.timeAxis())
-        , value(new AxisPower(plot.powerAxisRect(), QCPAxis::atRight, 0))
+        , value(new AxisPower(plot.powerAxisRect(), QCPAxis::atRight, QStringLiteral("V")))
     {
         plot.setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
         plot.setFixedSize(800, 600);

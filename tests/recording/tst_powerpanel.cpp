@@ -432,8 +432,9 @@ void TestPowerPanel::instantString_data()
     QTest::newRow("output voltage") << 0 << 13.84 << false << "13.8V";
     QTest::newRow("USB4 voltage") << 12 << 5.0 << false << "5.0V";
     QTest::newRow("output current") << 1 << 2.26 << false << "2.3A";
-    QTest::newRow("USB current, one decimal") << 3 << 0.456 << false << "0.5A";
-    QTest::newRow("USB4 current") << 13 << 1.0 << false << "1.0A";
+    // The currents of the USB ports keep the two digits of their status rows.
+    QTest::newRow("USB current") << 3 << 0.043 << false << "0.04A";
+    QTest::newRow("USB4 current") << 13 << 1.0 << false << "1.00A";
     QTest::newRow("inside, Celsius") << 5 << 24.7 << false << "24" + kDegree + "C";
     QTest::newRow("inside, Fahrenheit") << 5 << 24.7 << true << "24" + kDegree + "F";
     QTest::newRow("outside truncates toward zero") << 4 << -3.7 << false << "-3" + kDegree + "C";
@@ -461,9 +462,9 @@ void TestPowerPanel::fillInstant_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QString>("text");
 
-    // Channels 0, 4 and 13: precision 1, 0 and 2; palette entries 0, 4 and 5.
-    const QString samples = QStringLiteral("<font color=#ff0000>, #0: 13.8V<font color=#008000>, #4: 25C"
-                                           "<font color=#f67209>, #13: 1.23A");
+    // Channels 0, 4 and 13: precision 1, 0 and 2, each in its own palette colour.
+    const QString samples = QStringLiteral("<font color=#e6194b>, #0: 13.8V<font color=#ff00ff>, #4: 25C"
+                                           "<font color=#ff1500>, #13: 1.23A");
     QTest::newRow("light") << true << false << "<font color=black>Time: 12.3456789s" + samples;
     QTest::newRow("dark") << true << true << "<font color=white>Time: 12.3456789s" + samples;
     QTest::newRow("not measuring") << false << false << "unchanged";
@@ -489,7 +490,7 @@ void TestPowerPanel::fillInstant()
     const QString noValue = QStringLiteral("--");
     QCOMPARE(shown.at(0), measuring ? QStringLiteral("13.8V") : noValue);
     QCOMPARE(shown.at(4), measuring ? "25" + kDegree + "C" : noValue);
-    QCOMPARE(shown.at(13), measuring ? QStringLiteral("1.2A") : noValue);
+    QCOMPARE(shown.at(13), measuring ? QStringLiteral("1.23A") : noValue);
     QCOMPARE(shown.at(1), noValue);
 }
 
