@@ -256,6 +256,8 @@ void MainWindow::createToolbar()
     m_viewAction->setText(tr("View"));
     ui->toolBar->addAction(m_viewAction);
 
+    createExportMenu();
+
     m_actionSettings = ui->toolBar->addAction(tr("Settings"));
     connect(m_actionSettings, &QAction::triggered, this, &MainWindow::on_actionSettings);
 

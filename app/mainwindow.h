@@ -128,6 +128,13 @@ public:
     void on_axisUnitChanged(QCPAxis* axis, int _upper, QList<double>& mTickVector,
                             QList<QString>& tickVectorLabels);
 
+    // The numbers and pictures out of the window: CSV of the whole
+    // recording, the visible span or the selection; the plot as PNG, SVG or PDF.
+    enum class ExportSpan { Whole, Visible, Selection };
+    void exportCsv(ExportSpan span);
+    void createExportMenu();
+    void savePlotImage();
+
     // Saving, loading and closing.
     void on_actionSave();
     bool save(int index);
@@ -213,6 +220,7 @@ private:
     QAction* m_actionOpen = nullptr;
     QMenu* m_viewMenu = nullptr;
     QWidgetAction* m_viewAction = nullptr;
+    QWidgetAction* m_exportAction = nullptr;
     QAction* m_actionSettings = nullptr;
     QLabel* m_timeLabel = nullptr;
     QToolButton* m_autoscaleButton = nullptr;

@@ -187,6 +187,7 @@ void GLWidget::setPlotter(PowerPlot* plot)
     m_plotter->installEventFilter(this);
     delete m_view;
     m_view = new RecordingView(this);
+    m_plotter->setCursors(new TimeCursors(m_plotter));
 }
 
 QWidget* GLWidget::createNavigationBar()
@@ -717,15 +718,6 @@ bool GLWidget::loadRecording(const QString& path, int seconds)
     m_view->show(0, seconds);
     m_view->buildSummary(path, energyPairs(*m_swapFile));
     return true;
-}
-
-void GLWidget::setCursorsShown(bool shown)
-{
-    if (!m_plotter || (!shown && !m_plotter->cursors()))
-        return;
-    if (!m_plotter->cursors())
-        m_plotter->setCursors(new TimeCursors(m_plotter));
-    m_plotter->cursors()->setShown(shown);
 }
 
 TimeCursors* GLWidget::cursors() const

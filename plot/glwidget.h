@@ -129,8 +129,7 @@ public:
 
     // Recordings on disk: the first seconds shown, the summary built in the background.
     bool loadRecording(const QString& path, int seconds);
-    // Time cursors A and B over the plot; made when first shown.
-    void setCursorsShown(bool shown);
+    // Time cursors A and B over the plot, hidden at first.
     TimeCursors* cursors() const;
     // The record nearest time t and its values in record order: from memory
     // where it holds records there, else read from the file. False when

@@ -6,6 +6,7 @@
 #include "plot/plotaxis.h"
 #include "plot/powerplot.h"
 #include "plot/recordingview.h"
+#include "plot/statisticspanel.h"
 #include "plot/timecursors.h"
 #include "base/helpers.h"
 #include "base/settings.h"
@@ -41,6 +42,8 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
     , m_fitAll(new QToolButton(this))
     , m_cursorsButton(new QToolButton(this))
     , m_cursorReadout(new QLabel(this))
+    , m_statisticsButton(new QToolButton(this))
+    , m_statistics(new StatisticsPanel(tab, view, this))
 {
     setObjectName(QStringLiteral("navigationBar"));
     m_scrollBar->setObjectName(QStringLiteral("timeScrollBar"));
@@ -55,8 +58,15 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
 
     m_cursorsButton->setObjectName(QStringLiteral("cursorsButton"));
     m_cursorsButton->setText(tr("Cursors"));
-    m_cursorsButton->setToolTip(tr("Two time cursors to drag on the plot, with the values at each and their differences"));
+    m_cursorsButton->setToolTip(tr("Two time cursors to drag on the plot, with the values at each and their "
+                                   "differences. Control and drag on the plot selects a span."));
     m_cursorsButton->setCheckable(true);
+    m_statisticsButton->setObjectName(QStringLiteral("statisticsButton"));
+    m_statisticsButton->setText(tr("Statistics"));
+    m_statisticsButton->setToolTip(tr("Minimum, maximum, mean, charge and energy of the span between the cursors, "
+                                      "or of the whole recording"));
+    m_statisticsButton->setCheckable(true);
+    m_statistics->hide();
     m_cursorReadout->setObjectName(QStringLiteral("cursorReadout"));
     m_cursorReadout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_cursorReadout->hide();
@@ -67,12 +77,14 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
     row->addWidget(m_goTo);
     row->addWidget(m_fitAll);
     row->addWidget(m_cursorsButton);
+    row->addWidget(m_statisticsButton);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(new OverviewStrip(tab, view, this));
     column->addLayout(row);
     column->addWidget(m_cursorReadout);
+    column->addWidget(m_statistics);
 
     connect(view, &RecordingView::viewChanged, this, &NavigationBar::syncScrollBar);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, &NavigationBar::scrollTo);
@@ -82,7 +94,20 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
         m_view->fitAll();
         m_tab->plotter()->replot(QCustomPlot::rpQueuedReplot);
     });
-    connect(m_cursorsButton, &QToolButton::toggled, this, &NavigationBar::showCursors);
+    TimeCursors* cursors = tab->cursors();
+    connect(m_cursorsButton, &QToolButton::toggled, cursors, &TimeCursors::setShown);
+    connect(cursors, &TimeCursors::shownChanged, this, &NavigationBar::showCursors);
+    connect(cursors, &TimeCursors::moved, this, &NavigationBar::updateCursorReadout);
+    connect(cursors, &TimeCursors::moved, m_statistics, &StatisticsPanel::scheduleUpdate);
+    // A run's statistics grow with it.
+    connect(view, &RecordingView::viewChanged, m_statistics, [this] {
+        if (m_tab->isRunning())
+            m_statistics->scheduleUpdate();
+    });
+    connect(m_statisticsButton, &QToolButton::toggled, this, [this](bool shown) {
+        m_statistics->setVisible(shown);
+        m_statistics->scheduleUpdate();
+    });
     syncScrollBar();
 }
 
@@ -137,11 +162,10 @@ void NavigationBar::goToTyped()
 
 void NavigationBar::showCursors(bool shown)
 {
-    m_tab->setCursorsShown(shown);
-    if (TimeCursors* cursors = m_tab->cursors())
-        connect(cursors, &TimeCursors::moved, this, &NavigationBar::updateCursorReadout, Qt::UniqueConnection);
+    const QSignalBlocker blocker(m_cursorsButton);
+    m_cursorsButton->setChecked(shown);
     m_cursorReadout->setVisible(shown);
-    updateCursorReadout();
+    m_statistics->scheduleUpdate();
 }
 
 // A table: the times at A and B and Δt, then per channel the values and Δ,

@@ -9,11 +9,12 @@ class QLineEdit;
 class QScrollBar;
 class QToolButton;
 class RecordingView;
+class StatisticsPanel;
 
 // Under a tab's plot: the overview strip, a scroll bar over the whole
-// recording, a "Go to time…" field, "Fit all", and the time cursors'
-// switch with their read-out: each channel's values at A and B and the
-// differences.
+// recording, a "Go to time…" field, "Fit all", the time cursors' switch
+// with their read-out (each channel's values at A and B and the
+// differences) and the statistics of the selection or the whole recording.
 class NavigationBar : public QWidget
 {
     Q_OBJECT
@@ -38,4 +39,6 @@ private:
     QToolButton* m_fitAll;
     QToolButton* m_cursorsButton;
     QLabel* m_cursorReadout;
+    QToolButton* m_statisticsButton;
+    StatisticsPanel* m_statistics;
 };

@@ -63,6 +63,8 @@ PowerAxisRect::Drag PowerAxisRect::dragOfPress(const QMouseEvent* event, const P
         return Drag::Cursor;
     if (!pressed && event->modifiers().testFlag(Qt::ShiftModifier))
         return Drag::Band;
+    if (!pressed && event->modifiers().testFlag(Qt::ControlModifier) && m_plot->cursors())
+        return Drag::Select;
     if (!mParentPlot->interactions().testFlag(QCP::iRangeDrag) || !m_plot->timeAxis())
         return Drag::None;
     if (!pressed || pressed == m_plot->timeAxis())
@@ -93,6 +95,11 @@ void PowerAxisRect::mousePressEvent(QMouseEvent* event, const QVariant&)
         m_cursor = m_plot->cursors()->cursorAt(event->position().x());
         m_plot->setCursor(Qt::SizeHorCursor);
         return;
+    case Drag::Select:
+        m_cursor = 1;
+        m_plot->cursors()->startSelection(m_plot->timeAxis()->pixelToCoord(m_pressPos.x()));
+        m_plot->setCursor(Qt::SizeHorCursor);
+        return;
     case Drag::None:
         return;
     }
@@ -107,7 +114,7 @@ void PowerAxisRect::mouseMoveEvent(QMouseEvent* event, const QPointF&)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const double speed = event->modifiers() == Qt::ControlModifier ? kControlSpeed : 1;
-    if (m_drag == Drag::Cursor)
+    if (m_drag == Drag::Cursor || m_drag == Drag::Select)
         m_plot->cursors()->setPosition(m_cursor, m_plot->timeAxis()->pixelToCoord(event->position().x()));
     else if (m_drag == Drag::Time)
         dragTime(event, speed);
@@ -140,7 +147,7 @@ void PowerAxisRect::mouseReleaseEvent(QMouseEvent*, const QPointF&)
     const Drag drag = m_drag;
     m_drag = Drag::None;
     if (drag != Drag::Band || !m_plot->rubberBandShown()) {
-        if (drag == Drag::Time || drag == Drag::Cursor)
+        if (drag == Drag::Time || drag == Drag::Cursor || drag == Drag::Select)
             m_plot->setCursor(Qt::ArrowCursor);
         return;
     }

@@ -9,7 +9,8 @@ class PowerPlot;
 // The axis rect of a recording plot. A press on an axis drags that axis only
 // (the time axis sideways, a value axis up and down, five times faster with
 // Control held); a press inside drags time too, as the hand expects, and
-// with Shift held draws a rubber band that zooms on release. A press on a
+// with Shift held draws a rubber band that zooms on release, with Control
+// held selects the span it covers (the time cursors mark it). A press on a
 // time cursor's line drags that cursor. A drag moves
 // the view and never changes its span. It receives presses over its axes
 // too, since the library hands a layout element every press inside its
@@ -39,7 +40,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;
 
 private:
-    enum class Drag { None, Time, Value, Band, Cursor };
+    enum class Drag { None, Time, Value, Band, Cursor, Select };
     void dragTime(QMouseEvent* event, double speed);
     void dragValue(PlotAxis* axis, QMouseEvent* event, double speed);
     Drag dragOfPress(const QMouseEvent* event, const PlotAxis* pressed) const;

@@ -46,7 +46,15 @@ void TimeCursors::setShown(bool shown)
         place(i);
     }
     m_plot->replot(QCustomPlot::rpQueuedReplot);
+    emit shownChanged(shown);
     emit moved();
+}
+
+void TimeCursors::startSelection(double t)
+{
+    setShown(true);
+    setPosition(0, t);
+    setPosition(1, t);
 }
 
 void TimeCursors::setPosition(int cursor, double t)

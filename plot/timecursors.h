@@ -23,6 +23,8 @@ public:
     bool isShown() const { return m_shown; }
     // Shown cursors start at a third and two thirds of the view.
     void setShown(bool shown);
+    // Shows both cursors at t: the start of a selection the user drags out.
+    void startSelection(double t);
     double position(int cursor) const { return m_times[cursor]; }
     void setPosition(int cursor, double t);
     // The cursor whose line is within kGrabPixels of x, or -1.
@@ -32,6 +34,7 @@ public:
 
 signals:
     void moved();
+    void shownChanged(bool shown);
 
 private:
     void place(int cursor);

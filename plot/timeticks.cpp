@@ -103,6 +103,29 @@ void trimToVisible(const QCPRange& range, QList<double>& ticks, QList<QString>& 
     majors.swap(shifted);
 }
 
+// Room a relative label needs, and the closest sub-ticks that still read
+// as ticks rather than a bar.
+constexpr int kLabelPixels = 56;
+constexpr double kSubTickPixels = 3;
+
+// A wide span on a narrow axis: only every n-th relative label is written
+// (the labels of the major ticks stay) and dense sub-ticks are left out.
+void thinToWidth(double pixels, const QList<double>& ticks, QList<QString>& labels, QList<double>& subTicks)
+{
+    if (ticks.size() < 2 || !(pixels > 0))
+        return;
+    const double perTick = pixels / (ticks.size() - 1);
+    const int every = int(std::ceil(kLabelPixels / perTick));
+    if (every > 1) {
+        for (int i = 0; i < labels.size(); ++i) {
+            if (i % every != 0)
+                labels[i].clear();
+        }
+    }
+    if (subTicks.size() > 1 && pixels / subTicks.size() < kSubTickPixels)
+        subTicks.clear();
+}
+
 } // namespace
 
 namespace TimeTicks {
@@ -182,6 +205,7 @@ bool applyTimeTicks(PlotAxis* axis, QList<double>& ticks, QList<QString>& labels
     Helpers::timeToLabels(step, ticks, labels, majors);
     fillSubTicks(ticks, subTickCount(step), range, axis->subTickVector());
     trimToVisible(range, ticks, labels, majors);
+    thinToWidth(axis->axisRect() ? axis->axisRect()->width() : 0, ticks, labels, axis->subTickVector());
     axis->setLabel(QString());
     return true;
 }

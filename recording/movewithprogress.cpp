@@ -13,15 +13,14 @@
 
 #include <atomic>
 
-bool moveWithProgress(SwapFile* file, const QString& path, QWidget* parent)
+bool runWithProgress(const QString& label, QWidget* parent, const std::function<bool(const WorkProgress&)>& work)
 {
     constexpr int kSteps = 1000;
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{0};
     std::atomic<bool> cancelled{false};
 
-    QProgressDialog dialog(QCoreApplication::translate("moveWithProgress", "Saving %1").arg(QFileInfo(path).fileName()),
-                           QCoreApplication::translate("moveWithProgress", "Cancel"), 0, kSteps, parent);
+    QProgressDialog dialog(label, QCoreApplication::translate("moveWithProgress", "Cancel"), 0, kSteps, parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(300);
     dialog.setAutoReset(false);
@@ -37,14 +36,21 @@ bool moveWithProgress(SwapFile* file, const QString& path, QWidget* parent)
     QFutureWatcher<bool> watcher;
     QObject::connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(QtConcurrent::run([&] {
-        return file->moveTo(path, [&](qint64 copied, qint64 size) {
-            done = copied;
-            total = size;
+        return work([&](qint64 now, qint64 all) {
+            done = now;
+            total = all;
             return !cancelled;
         });
     }));
-    // A rename is over before the loop would start.
+    // Quick work is over before the loop would start.
     if (!watcher.isFinished())
         loop.exec();
     return watcher.result();
+}
+
+bool moveWithProgress(SwapFile* file, const QString& path, QWidget* parent)
+{
+    return runWithProgress(
+        QCoreApplication::translate("moveWithProgress", "Saving %1").arg(QFileInfo(path).fileName()), parent,
+        [file, &path](const WorkProgress& progress) { return file->moveTo(path, progress); });
 }

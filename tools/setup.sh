@@ -12,7 +12,7 @@ jobs=$(nproc)
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+    qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     libqcustomplot-dev libqcustomplot2.1-qt6
     libhidapi-dev libhidapi-libusb0 libusb-1.0-0-dev
 )

@@ -377,12 +377,19 @@ private slots:
         w.addTitle();
         w.addTitle();
         PowerPlot* plot = w.plotter();
-        QCOMPARE(plot->itemCount(), 1);
-        QCOMPARE(plot->item(0)->objectName(), QStringLiteral("measurementTitle"));
+        const auto titles = [plot] {
+            QList<QCPAbstractItem*> found;
+            for (int i = 0; i < plot->itemCount(); ++i) {
+                if (plot->item(i)->objectName() == QLatin1String("measurementTitle"))
+                    found << plot->item(i);
+            }
+            return found;
+        };
+        QCOMPARE(titles().size(), 1);
         // Others may remove it first; the next title must not trip over that.
-        plot->removeItem(plot->item(0));
+        plot->removeItem(titles().first());
         w.addTitle();
-        QCOMPARE(plot->itemCount(), 1);
+        QCOMPARE(titles().size(), 1);
     }
 
     // The legend sits in a row above the axis rect and takes as many entries
@@ -429,7 +436,7 @@ private slots:
         plot->resize(300, 400);
         w.addChannels({0, 1, 2, 3, 5});
         w.addTitle();
-        auto* title = qobject_cast<QCPItemText*>(plot->item(0));
+        auto* title = plot->findChild<QCPItemText*>(QStringLiteral("measurementTitle"));
         QVERIFY(title);
         const QString full = title->text();
         plot->replot();
