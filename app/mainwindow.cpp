@@ -6,6 +6,7 @@
 #include "base/helpers.h"
 #include "app/popup.h"
 #include "base/settings.h"
+#include "base/translations.h"
 #include "device/hiddevice.h"
 #include "plot/glwidget.h"
 #include "protocol/deviceinfo.h"
@@ -79,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(QStringLiteral("Esc")), this);
     connect(escape, &QShortcut::activated, this, &MainWindow::on_stopButton);
     m_translator = new QTranslator;
+    m_qtTranslator = new QTranslator;
 
     QTabBar* tabBar = ui->tabWidget->tabBar();
     connect(ui->tabWidget, &QTabWidget::tabCloseRequested, this, &MainWindow::on_closeTab);
@@ -109,6 +111,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_popup->hide();
 
     createToolbar();
+    createGuidance();
     statusBar()->addPermanentWidget(m_marquee->parentWidget(), 0);
 
     connect(&m_flushTimer, &QTimer::timeout, this, &MainWindow::reRangeX);
@@ -146,6 +149,7 @@ MainWindow::~MainWindow()
     disconnect();
     delete ui;
     delete m_translator;
+    delete m_qtTranslator;
 }
 
 void MainWindow::createDock()
@@ -396,10 +400,11 @@ QString MainWindow::storedSerial()
 bool MainWindow::loadLanguage(const QString& code)
 {
     const QString title = windowTitle();
-    const bool loaded = m_translator->load(QStringLiteral("QtLanguage_") + code, OptionsDialogBase::languageDataFolder(),
-                                           QString(), QString());
+    const bool loaded = Translations::load(*m_translator, *m_qtTranslator, code);
+    QCoreApplication::installTranslator(m_qtTranslator);
     QCoreApplication::installTranslator(m_translator);
     retranslate();
+    retranslateGuidance();
     setWindowTitle(title);
     m_dockControl->setWindowTitle(tr("Control"));
     m_powerPanel->on_translate();
@@ -479,7 +484,7 @@ void MainWindow::on_timeFormatChanged()
 
 void MainWindow::on_actionSettings()
 {
-    if (Helpers::isMeasuring)
+    if (settingsWaitForRun())
         return;
     if (Helpers::powerMode) {
         on_actionSettings500();
@@ -500,7 +505,7 @@ void MainWindow::on_actionSettings()
 
 void MainWindow::on_actionSettings500()
 {
-    if (Helpers::isMeasuring)
+    if (settingsWaitForRun())
         return;
     // One dialog per opening; its connections go with it.
     OptionsDialog500 dialog(m_updater, this);
