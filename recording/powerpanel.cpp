@@ -80,8 +80,9 @@ PowerPanel::PowerPanel(QWidget* parent)
     on_changeColorTheme(dark);
 
     ui->btnCheckPower->setEnabled(false);
-    ui->btnStart->setEnabled(false);
-    ui->btnStop->setEnabled(true);
+    setStartable(false);
+    // Stop means something only while a run goes.
+    ui->btnStop->setEnabled(false);
     togglePowerIndicator(false);
 
     QTimer::singleShot(kPollStartDelayMs, m_statusTimer, qOverload<>(&QTimer::start));
@@ -207,6 +208,7 @@ void PowerPanel::onStartClicked()
     ui->btnStart->setEnabled(false);
     ui->btnCheckPower->setEnabled(false);
     ui->checkBoxTemperature->setEnabled(false);
+    ui->btnStop->setEnabled(true);
 
     snapCustomRate();
     const QString rate = isCustom() ? QString::number(ui->spinBoxSampleRate->value())
@@ -226,6 +228,7 @@ void PowerPanel::onStopClicked()
 {
     emit stopPowerLog(PowerUnit::logStop());
     ui->checkBoxTemperature->setEnabled(true);
+    ui->btnStop->setEnabled(false);
     stopLog();
 }
 
@@ -244,7 +247,8 @@ void PowerPanel::onPollTimeout()
 void PowerPanel::responsePowerStatus(bool on)
 {
     m_powerOn = on;
-    ui->btnStart->setEnabled(on);
+    m_unitAnswers = true;
+    setStartable(on);
     ui->btnCheckPower->setEnabled(true);
     togglePowerIndicator(on);
     if (on && !Helpers::isMeasuring)
@@ -253,24 +257,40 @@ void PowerPanel::responsePowerStatus(bool on)
 
 void PowerPanel::logFinished()
 {
-    ui->btnStart->setEnabled(true);
+    setStartable(true);
     ui->btnCheckPower->setEnabled(true);
+    ui->btnStop->setEnabled(false);
 }
 
 void PowerPanel::logFailed(const QString& text)
 {
     m_startRefused = true;
-    ui->btnStart->setEnabled(true);
+    setStartable(true);
     ui->btnCheckPower->setEnabled(true);
+    ui->btnStop->setEnabled(false);
     Helpers::isMeasuring = false;
     qCDebug(lcPowerPanel).noquote() << "PowerPanel::logFailed:" << text;
 }
 
 void PowerPanel::unitGone()
 {
-    ui->btnStart->setEnabled(false);
+    m_unitAnswers = false;
+    setStartable(false);
     ui->btnCheckPower->setEnabled(false);
+    ui->btnStop->setEnabled(false);
     togglePowerIndicator(false);
+}
+
+// A greyed button says nothing by itself: its tooltip tells what it waits for.
+void PowerPanel::setStartable(bool startable)
+{
+    ui->btnStart->setEnabled(startable);
+    if (startable)
+        ui->btnStart->setToolTip(tr("Start measurements"));
+    else if (m_unitAnswers)
+        ui->btnStart->setToolTip(tr("Start measurements: switch the output on with Power first"));
+    else
+        ui->btnStart->setToolTip(tr("Start measurements: connect a Kelvane Power unit by USB first"));
 }
 
 void PowerPanel::togglePowerIndicator(bool on)
