@@ -14,6 +14,8 @@
 #include <QActionGroup>
 #include <QDockWidget>
 #include <QMenu>
+#include <QToolButton>
+#include <QWidgetAction>
 
 void MainWindow::createGuidance()
 {
@@ -59,6 +61,8 @@ void MainWindow::retranslateGuidance()
 {
     if (!m_hint)
         return;
+    if (auto* button = qobject_cast<QToolButton*>(m_viewAction->defaultWidget()))
+        button->setText(tr("View"));
     m_viewPanelAction->setText(tr("Control panel"));
     m_viewLightAction->setText(tr("Light theme"));
     m_viewDarkAction->setText(tr("Dark theme"));
@@ -68,7 +72,7 @@ void MainWindow::retranslateGuidance()
 void MainWindow::updateHint()
 {
     const GLWidget* shown = currentWidget();
-    const bool empty = shown && !shown->isRunning() && !shown->hasSamples();
+    const bool empty = !shown || (!shown->isRunning() && !shown->hasSamples());
     m_hint->setVisible(empty);
     if (!empty)
         return;

@@ -284,8 +284,14 @@ void PowerPanel::unitGone()
 // A greyed button says nothing by itself: its tooltip tells what it waits for.
 void PowerPanel::setStartable(bool startable)
 {
+    m_startable = startable;
     ui->btnStart->setEnabled(startable);
-    if (startable)
+    updateStartTip();
+}
+
+void PowerPanel::updateStartTip()
+{
+    if (m_startable)
         ui->btnStart->setToolTip(tr("Start measurements"));
     else if (m_unitAnswers)
         ui->btnStart->setToolTip(tr("Start measurements: switch the output on with Power first"));
@@ -303,9 +309,11 @@ void PowerPanel::stopLog()
 {
 }
 
-// The form keeps the texts of the start-up language.
 void PowerPanel::on_translate()
 {
+    ui->retranslateUi(this);
+    ui->checkBoxTemperature->setText(kDegree + QStringLiteral(", ") + ui->checkBoxTemperature->text());
+    updateStartTip();
 }
 
 void PowerPanel::setValueText(int row, const QString& text)
