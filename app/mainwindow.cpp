@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -122,7 +123,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     settings.beginGroup(QStringLiteral("Options"));
     const bool dark = settings.value(QStringLiteral("dark-color"), false).toBool();
-    m_language = settings.value(QStringLiteral("language"), 0).toInt();
+    // Until a language is chosen, the system's own is taken when there is a translation for it.
+    const int systemLanguage = Settings::languageCodes().indexOf(QLocale::system().name().section(QLatin1Char('_'), 0, 0));
+    m_language = settings.value(QStringLiteral("language"), qMax(systemLanguage, 0)).toInt();
     const bool nativeTime = settings.value(QStringLiteral("native-time"), false).toBool();
     settings.endGroup();
     Helpers::timeFormat = nativeTime ? 2 : 1;

@@ -170,7 +170,7 @@ void GLWidget::addPowerChannel(int channel, int ordinal, bool dark)
 {
     const ChannelInfo info = channelInfo(channel);
     const QColor colour = getColor(channel, dark);
-    const QString name = QStringLiteral("#%1: %2").arg(channel).arg(info.name());
+    const QString name = QStringLiteral("#%1: %2").arg(channel).arg(info.displayName());
 
     PowerAxisRect* rect = m_plotter->powerAxisRect();
     auto* axis = new AxisPower(rect, ordinal % 2 == 0 ? QCPAxis::atRight : QCPAxis::atLeft, channel);

@@ -152,7 +152,7 @@ void PowerPanel::setChannelsTable()
     const ChannelInfo::Table& described = ChannelInfo::channels();
     for (auto it = described.cbegin(); it != described.cend(); ++it) {
         const int channel = it.key();
-        auto* label = new QTableWidgetItem(QStringLiteral("#%1: %2").arg(channel).arg(it.value().name()));
+        auto* label = new QTableWidgetItem(QStringLiteral("#%1: %2").arg(channel).arg(it.value().displayName()));
         label->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         label->setData(Qt::UserRole, channel);
         label->setCheckState(ticked.contains(label->text()) ? Qt::Checked : Qt::Unchecked);

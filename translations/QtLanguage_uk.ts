@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="uk_UA">
 <context>
+    <name>ChannelInfo</name>
+    <message>
+        <source>13.8V Voltage</source>
+        <translation>Напруга 13.8V</translation>
+    </message>
+    <message>
+        <source>13.8V Current</source>
+        <translation>Струм 13.8V</translation>
+    </message>
+    <message>
+        <source>USB Voltage</source>
+        <translation>Напруга USB</translation>
+    </message>
+    <message>
+        <source>USB Current</source>
+        <translation>Струм USB</translation>
+    </message>
+    <message>
+        <source>USB1 Voltage</source>
+        <translation>Напруга USB1</translation>
+    </message>
+    <message>
+        <source>USB1 Current</source>
+        <translation>Струм USB1</translation>
+    </message>
+    <message>
+        <source>USB2 Voltage</source>
+        <translation>Напруга USB2</translation>
+    </message>
+    <message>
+        <source>USB2 Current</source>
+        <translation>Струм USB2</translation>
+    </message>
+    <message>
+        <source>USB3 Voltage</source>
+        <translation>Напруга USB3</translation>
+    </message>
+    <message>
+        <source>USB3 Current</source>
+        <translation>Струм USB3</translation>
+    </message>
+    <message>
+        <source>USB4 Voltage</source>
+        <translation>Напруга USB4</translation>
+    </message>
+    <message>
+        <source>USB4 Current</source>
+        <translation>Струм USB4</translation>
+    </message>
+    <message>
+        <source>Temperature outside</source>
+        <translation>Температура назовні</translation>
+    </message>
+    <message>
+        <source>Temperature inside</source>
+        <translation>Температура всередині</translation>
+    </message>
+    <message>
+        <source>Input AC Voltage</source>
+        <translation>Напруга мережі</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+</context>
+<context>
     <name>Downloader</name>
     <message>
         <source>The download stalled and was stopped.</source>
@@ -521,15 +588,15 @@
     </message>
     <message>
         <source>Show TOTAL</source>
-        <translation>Показувати TOTAL</translation>
+        <translation>Показ TOTAL</translation>
     </message>
     <message>
         <source>Show POWER</source>
-        <translation>Показувати POWER</translation>
+        <translation>Показ POWER</translation>
     </message>
     <message>
         <source>Show SITE</source>
-        <translation>Показувати SITE</translation>
+        <translation>Показ SITE</translation>
     </message>
     <message>
         <source>USB Screen</source>
@@ -537,19 +604,19 @@
     </message>
     <message>
         <source>Show USB1</source>
-        <translation>Показувати USB1</translation>
+        <translation>Показ USB1</translation>
     </message>
     <message>
         <source>ShowUSB2</source>
-        <translation>Показувати USB2</translation>
+        <translation>Показ USB2</translation>
     </message>
     <message>
         <source>Show USB3</source>
-        <translation>Показувати USB3</translation>
+        <translation>Показ USB3</translation>
     </message>
     <message>
         <source>Show USB4</source>
-        <translation>Показувати USB4</translation>
+        <translation>Показ USB4</translation>
     </message>
     <message>
         <source>Tune/Trim 12V (%1)</source>
@@ -832,19 +899,19 @@
     </message>
     <message>
         <source>Show TOTAL</source>
-        <translation>Показувати TOTAL</translation>
+        <translation>Показ TOTAL</translation>
     </message>
     <message>
         <source>Show POWER</source>
-        <translation>Показувати POWER</translation>
+        <translation>Показ POWER</translation>
     </message>
     <message>
         <source>Show AUX</source>
-        <translation>Показувати AUX</translation>
+        <translation>Показ AUX</translation>
     </message>
     <message>
         <source>Show SITE</source>
-        <translation>Показувати SITE</translation>
+        <translation>Показ SITE</translation>
     </message>
     <message>
         <source>Tune/Trim 12V</source>
