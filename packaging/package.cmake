@@ -30,13 +30,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.quenlor.example)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "monitor, switch and record Kelvane Power bench power units
- Quenlor Ampora talks to Kelvane Power 500 and 600 USB bench power units. It
- shows the unit's live status, switches its output, records up to five
- quantities at a chosen sample rate with a live, zoomable plot, saves the
- recordings and opens them again, edits the unit's settings and updates its
- firmware. From the command line it prints, exports as CSV and summarises
- recordings.")
+# The synopsis line is the summary above; this is the text below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quenlor Ampora talks to Kelvane Power 500 and 600 USB bench power units. It
+shows the unit's live status, switches its output, records up to five
+quantities at a chosen sample rate with a live, zoomable plot, saves the
+recordings and opens them again, edits the unit's settings and updates its
+firmware. From the command line it prints, exports as CSV and summarises
+recordings.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own texts (buttons, file dialogs) in the chosen language; the program
 # does not link them, so the library scan cannot find them.
