@@ -32,9 +32,13 @@ void MainWindow::createGuidance()
     // The plot's own entries (fit, overview) go above this separator.
     m_viewPlotEnd = m_viewMenu->addSeparator();
     m_viewPlotEnd->setObjectName(QStringLiteral("viewPlotEntriesEnd"));
-    m_viewPanelAction = m_dockControl->toggleViewAction();
+    // The dock's own toggle action is greyed, as the dock has no close button.
+    m_viewPanelAction = m_viewMenu->addAction(QString());
     m_viewPanelAction->setObjectName(QStringLiteral("viewControlPanel"));
-    m_viewMenu->addAction(m_viewPanelAction);
+    m_viewPanelAction->setCheckable(true);
+    connect(m_viewPanelAction, &QAction::toggled, m_dockControl, &QWidget::setVisible);
+    connect(m_dockControl, &QDockWidget::visibilityChanged, this,
+            [this] { m_viewPanelAction->setChecked(m_dockControl->isVisible()); });
     m_viewMenu->addSeparator();
     auto* themes = new QActionGroup(this);
     m_viewLightAction = themes->addAction(QString());

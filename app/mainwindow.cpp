@@ -566,7 +566,8 @@ void MainWindow::on_changeColors()
     m_readoutFormat = font.arg(mouse.color(0).name()) + QStringLiteral("%1 ")
                       + font.arg(mouse.color(1).name()) + QStringLiteral("%2 ")
                       + font.arg(mouse.color(2).name()) + QStringLiteral("%3 ")
-                      + font.arg(QLatin1String(m_darkColor ? "white" : "black")) + QStringLiteral("Time: %4 ");
+                      + font.arg(QLatin1String(m_darkColor ? "white" : "black")) + tr("Time: ")
+                      + QStringLiteral("%4 ");
     if (!Helpers::isMeasuring) {
         m_readoutLabel->setText(m_readoutFormat.arg(QStringLiteral("#0: --"), QStringLiteral("#1: --"),
                                                     QStringLiteral("#2: --"), QStringLiteral(" --")));
