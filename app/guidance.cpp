@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QDockWidget>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -37,8 +38,12 @@ void MainWindow::createGuidance()
     m_viewPanelAction->setObjectName(QStringLiteral("viewControlPanel"));
     m_viewPanelAction->setCheckable(true);
     connect(m_viewPanelAction, &QAction::toggled, m_dockControl, &QWidget::setVisible);
-    connect(m_dockControl, &QDockWidget::visibilityChanged, this,
-            [this] { m_viewPanelAction->setChecked(m_dockControl->isVisible()); });
+    // The dock also hides while the window is taken down: no window members here.
+    connect(m_dockControl, &QDockWidget::visibilityChanged, m_viewPanelAction,
+            [action = m_viewPanelAction, dock = m_dockControl] {
+                const QSignalBlocker quiet(action);
+                action->setChecked(dock->isVisible());
+            });
     m_viewMenu->addSeparator();
     auto* themes = new QActionGroup(this);
     m_viewLightAction = themes->addAction(QString());
