@@ -96,7 +96,7 @@ void MainWindow::closeTabsOfOtherModel()
 void MainWindow::setPowerMode()
 {
     m_readoutLabel->show();
-    setWindowTitle(QStringLiteral(" Kelvane Power 500 connected"));
+    setWindowTitle(tr(" %1 connected").arg(QStringLiteral("Kelvane Power 500")));
     connectPanelOnce();
     createDefaultsPower();
     sendCommand(PowerUnit::logStop());
@@ -105,7 +105,7 @@ void MainWindow::setPowerMode()
 void MainWindow::setPower600Mode()
 {
     setPowerMode();
-    setWindowTitle(QStringLiteral(" Kelvane Power 600 connected"));
+    setWindowTitle(tr(" %1 connected").arg(QStringLiteral("Kelvane Power 600")));
 }
 
 void MainWindow::createDefaultsPower()
@@ -164,9 +164,10 @@ void MainWindow::on_deviceOpenFailed(const QString& serial, const QString& reaso
                                                 .arg(serial, reason.isEmpty() ? tr("access denied") : reason);
     const QString fix = HidDevice::device()->openFailure() == DeviceNode::Access::InUse
                             ? tr("Close the other program, then plug the unit in again.")
-                            : tr("Install the udev rule: sudo install -m 644 packaging/60-kelvane-power.rules "
-                                 "/etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger, "
-                                 "then plug the unit in again.");
+                            : tr("The udev rule 60-kelvane-power.rules lets you open it. The package installs it "
+                                 "as /usr/lib/udev/rules.d/60-kelvane-power.rules; a build from source needs: "
+                                 "sudo install -m 644 packaging/60-kelvane-power.rules /etc/udev/rules.d/. Then run "
+                                 "sudo udevadm control --reload && sudo udevadm trigger and plug the unit in again.");
     const QString text = unit + QLatin1Char(' ') + fix;
     showStatusError(text);
     // The status bar cuts a text this long; the fix must be readable. The

@@ -6,6 +6,7 @@
 #include "base/helpers.h"
 #include "app/popup.h"
 #include "base/settings.h"
+#include "base/translations.h"
 #include "device/hiddevice.h"
 #include "plot/glwidget.h"
 #include "protocol/deviceinfo.h"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -79,6 +81,7 @@ MainWindow::MainWindow(QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(QStringLiteral("Esc")), this);
     connect(escape, &QShortcut::activated, this, &MainWindow::on_stopButton);
     m_translator = new QTranslator;
+    m_qtTranslator = new QTranslator;
 
     QTabBar* tabBar = ui->tabWidget->tabBar();
     connect(ui->tabWidget, &QTabWidget::tabCloseRequested, this, &MainWindow::on_closeTab);
@@ -109,6 +112,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_popup->hide();
 
     createToolbar();
+    createGuidance();
     statusBar()->addPermanentWidget(m_marquee->parentWidget(), 0);
 
     connect(&m_flushTimer, &QTimer::timeout, this, &MainWindow::reRangeX);
@@ -119,7 +123,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     settings.beginGroup(QStringLiteral("Options"));
     const bool dark = settings.value(QStringLiteral("dark-color"), false).toBool();
-    m_language = settings.value(QStringLiteral("language"), 0).toInt();
+    // Until a language is chosen, the system's own is taken when there is a translation for it.
+    const int systemLanguage = Settings::languageCodes().indexOf(QLocale::system().name().section(QLatin1Char('_'), 0, 0));
+    m_language = settings.value(QStringLiteral("language"), qMax(systemLanguage, 0)).toInt();
     const bool nativeTime = settings.value(QStringLiteral("native-time"), false).toBool();
     settings.endGroup();
     Helpers::timeFormat = nativeTime ? 2 : 1;
@@ -146,6 +152,7 @@ MainWindow::~MainWindow()
     disconnect();
     delete ui;
     delete m_translator;
+    delete m_qtTranslator;
 }
 
 void MainWindow::createDock()
@@ -403,10 +410,11 @@ QString MainWindow::storedSerial()
 bool MainWindow::loadLanguage(const QString& code)
 {
     const QString title = windowTitle();
-    const bool loaded = m_translator->load(QStringLiteral("QtLanguage_") + code, OptionsDialogBase::languageDataFolder(),
-                                           QString(), QString());
+    const bool loaded = Translations::load(*m_translator, *m_qtTranslator, code);
+    QCoreApplication::installTranslator(m_qtTranslator);
     QCoreApplication::installTranslator(m_translator);
     retranslate();
+    retranslateGuidance();
     setWindowTitle(title);
     m_dockControl->setWindowTitle(tr("Control"));
     m_powerPanel->on_translate();
@@ -489,7 +497,7 @@ void MainWindow::on_timeFormatChanged()
 
 void MainWindow::on_actionSettings()
 {
-    if (Helpers::isMeasuring)
+    if (settingsWaitForRun())
         return;
     if (Helpers::powerMode) {
         on_actionSettings500();
@@ -510,7 +518,7 @@ void MainWindow::on_actionSettings()
 
 void MainWindow::on_actionSettings500()
 {
-    if (Helpers::isMeasuring)
+    if (settingsWaitForRun())
         return;
     // One dialog per opening; its connections go with it.
     OptionsDialog500 dialog(m_updater, this);
@@ -568,7 +576,8 @@ void MainWindow::on_changeColors()
     m_readoutFormat = font.arg(mouse.color(0).name()) + QStringLiteral("%1 ")
                       + font.arg(mouse.color(1).name()) + QStringLiteral("%2 ")
                       + font.arg(mouse.color(2).name()) + QStringLiteral("%3 ")
-                      + font.arg(QLatin1String(m_darkColor ? "white" : "black")) + QStringLiteral("Time: %4 ");
+                      + font.arg(QLatin1String(m_darkColor ? "white" : "black")) + tr("Time: ")
+                      + QStringLiteral("%4 ");
     if (!Helpers::isMeasuring) {
         m_readoutLabel->setText(m_readoutFormat.arg(QStringLiteral("#0: --"), QStringLiteral("#1: --"),
                                                     QStringLiteral("#2: --"), QStringLiteral(" --")));

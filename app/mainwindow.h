@@ -36,6 +36,7 @@ class QDockWidget;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class CentredHint;
 class QTranslator;
 class QWidgetAction;
 class Updater;
@@ -198,12 +199,18 @@ private:
     bool hasRoomFor(const RunParameters& run, const QString& folder) const;
     void stopForDisk(GLWidget* widget, const QString& why);
     void closeTabsOfOtherModel();
+    // guidance.cpp
+    void createGuidance();
+    void retranslateGuidance();
+    void updateHint();
+    bool settingsWaitForRun();
 
     Ui_MainWindow* ui = nullptr;
     QPalette m_defaultPalette;
     bool m_darkColor = false;
     int m_language = 0;
     QTranslator* m_translator = nullptr;
+    QTranslator* m_qtTranslator = nullptr; // Qt's own texts: standard buttons, file dialogs
     QDockWidget* m_dockControl = nullptr;
     PowerPanel* m_powerPanel = nullptr;
     MarqueeLabel* m_marquee = nullptr;
@@ -222,6 +229,11 @@ private:
     QWidgetAction* m_viewAction = nullptr;
     QWidgetAction* m_exportAction = nullptr;
     QAction* m_actionSettings = nullptr;
+    QAction* m_viewPlotEnd = nullptr; // the plot's entries in the View menu go before it
+    QAction* m_viewPanelAction = nullptr;
+    QAction* m_viewLightAction = nullptr;
+    QAction* m_viewDarkAction = nullptr;
+    CentredHint* m_hint = nullptr; // what to do on an empty tab
     QLabel* m_timeLabel = nullptr;
     QToolButton* m_autoscaleButton = nullptr;
     QAction* m_timeLabelAction = nullptr;

@@ -221,8 +221,12 @@ void MainWindow::on_closeTab(int index)
     const QString name = ui->tabWidget->tabText(index);
     bool close = false;
     if (widget->isSaved()) {
-        close = WidgetHelpers::warning(this, title, QStringLiteral("%1 %2?").arg(title, name),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        // Nothing is lost here, and the '*' of a finished run is no longer true.
+        QString shown = name;
+        if (shown.startsWith(QLatin1Char('*')))
+            shown.remove(0, 1);
+        close = WidgetHelpers::question(this, title, tr("Close %1?").arg(shown), QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::Yes)
                 == QMessageBox::Yes;
     } else {
         const auto answer = WidgetHelpers::warning(this, title,

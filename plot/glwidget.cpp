@@ -280,7 +280,7 @@ void GLWidget::addPowerChannel(int channel, bool dark)
 {
     const ChannelInfo info = channelInfo(channel);
     const QColor colour = getColor(channel, dark);
-    const QString name = QStringLiteral("#%1: %2").arg(channel).arg(info.name());
+    const QString name = QStringLiteral("#%1: %2").arg(channel).arg(info.displayName());
 
     const QList<AxisPower*> axes = valueAxes();
     const auto same = std::find_if(axes.cbegin(), axes.cend(),

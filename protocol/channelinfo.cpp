@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/channelinfo.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -34,6 +35,23 @@ QString ChannelInfo::unit() const
 QString ChannelInfo::name() const
 {
     return infoField(1);
+}
+
+// The names the units describe their channels with, for the translations.
+[[maybe_unused]] constexpr const char* kChannelNames[] = {
+    QT_TRANSLATE_NOOP("ChannelInfo", "13.8V Voltage"),       QT_TRANSLATE_NOOP("ChannelInfo", "13.8V Current"),
+    QT_TRANSLATE_NOOP("ChannelInfo", "USB Voltage"),         QT_TRANSLATE_NOOP("ChannelInfo", "USB Current"),
+    QT_TRANSLATE_NOOP("ChannelInfo", "USB1 Voltage"),        QT_TRANSLATE_NOOP("ChannelInfo", "USB1 Current"),
+    QT_TRANSLATE_NOOP("ChannelInfo", "USB2 Voltage"),        QT_TRANSLATE_NOOP("ChannelInfo", "USB2 Current"),
+    QT_TRANSLATE_NOOP("ChannelInfo", "USB3 Voltage"),        QT_TRANSLATE_NOOP("ChannelInfo", "USB3 Current"),
+    QT_TRANSLATE_NOOP("ChannelInfo", "USB4 Voltage"),        QT_TRANSLATE_NOOP("ChannelInfo", "USB4 Current"),
+    QT_TRANSLATE_NOOP("ChannelInfo", "Temperature outside"), QT_TRANSLATE_NOOP("ChannelInfo", "Temperature inside"),
+    QT_TRANSLATE_NOOP("ChannelInfo", "Input AC Voltage"),    QT_TRANSLATE_NOOP("ChannelInfo", "Frequency"),
+};
+
+QString ChannelInfo::displayName() const
+{
+    return QCoreApplication::translate("ChannelInfo", name().toUtf8().constData());
 }
 
 QString ChannelInfo::infoField(int index) const

@@ -36,6 +36,8 @@ public:
     QString info() const;
     QString unit() const;
     QString name() const;
+    // The name as shown, in the window's language; files keep name().
+    QString displayName() const;
 
     // Reads the "Channels" array of a description document into the table.
     static void fromJson(const QJsonObject& document);

@@ -81,8 +81,9 @@ PowerPanel::PowerPanel(QWidget* parent)
     on_changeColorTheme(dark);
 
     ui->btnCheckPower->setEnabled(false);
-    ui->btnStart->setEnabled(false);
-    ui->btnStop->setEnabled(true);
+    setStartable(false);
+    // Stop means something only while a run goes.
+    ui->btnStop->setEnabled(false);
     togglePowerIndicator(false);
 
     QTimer::singleShot(kPollStartDelayMs, m_statusTimer, qOverload<>(&QTimer::start));
@@ -152,7 +153,7 @@ void PowerPanel::setChannelsTable()
     const ChannelInfo::Table& described = ChannelInfo::channels();
     for (auto it = described.cbegin(); it != described.cend(); ++it) {
         const int channel = it.key();
-        auto* label = new QTableWidgetItem(QStringLiteral("#%1: %2").arg(channel).arg(it.value().name()));
+        auto* label = new QTableWidgetItem(QStringLiteral("#%1: %2").arg(channel).arg(it.value().displayName()));
         label->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         label->setData(Qt::UserRole, channel);
         label->setCheckState(ticked.contains(label->text()) ? Qt::Checked : Qt::Unchecked);
@@ -208,6 +209,7 @@ void PowerPanel::onStartClicked()
     ui->btnStart->setEnabled(false);
     ui->btnCheckPower->setEnabled(false);
     ui->checkBoxTemperature->setEnabled(false);
+    ui->btnStop->setEnabled(true);
 
     snapCustomRate();
     const QString rate = isCustom() ? QString::number(ui->spinBoxSampleRate->value())
@@ -227,6 +229,7 @@ void PowerPanel::onStopClicked()
 {
     emit stopPowerLog(PowerUnit::logStop());
     ui->checkBoxTemperature->setEnabled(true);
+    ui->btnStop->setEnabled(false);
     stopLog();
 }
 
@@ -245,7 +248,8 @@ void PowerPanel::onPollTimeout()
 void PowerPanel::responsePowerStatus(bool on)
 {
     m_powerOn = on;
-    ui->btnStart->setEnabled(on);
+    m_unitAnswers = true;
+    setStartable(on);
     ui->btnCheckPower->setEnabled(true);
     togglePowerIndicator(on);
     if (on && !Helpers::isMeasuring)
@@ -254,24 +258,46 @@ void PowerPanel::responsePowerStatus(bool on)
 
 void PowerPanel::logFinished()
 {
-    ui->btnStart->setEnabled(true);
+    setStartable(true);
     ui->btnCheckPower->setEnabled(true);
+    ui->btnStop->setEnabled(false);
 }
 
 void PowerPanel::logFailed(const QString& text)
 {
     m_startRefused = true;
-    ui->btnStart->setEnabled(true);
+    setStartable(true);
     ui->btnCheckPower->setEnabled(true);
+    ui->btnStop->setEnabled(false);
     Helpers::isMeasuring = false;
     qCDebug(lcPowerPanel).noquote() << "PowerPanel::logFailed:" << text;
 }
 
 void PowerPanel::unitGone()
 {
-    ui->btnStart->setEnabled(false);
+    m_unitAnswers = false;
+    setStartable(false);
     ui->btnCheckPower->setEnabled(false);
+    ui->btnStop->setEnabled(false);
     togglePowerIndicator(false);
+}
+
+// A greyed button says nothing by itself: its tooltip tells what it waits for.
+void PowerPanel::setStartable(bool startable)
+{
+    m_startable = startable;
+    ui->btnStart->setEnabled(startable);
+    updateStartTip();
+}
+
+void PowerPanel::updateStartTip()
+{
+    if (m_startable)
+        ui->btnStart->setToolTip(tr("Start measurements"));
+    else if (m_unitAnswers)
+        ui->btnStart->setToolTip(tr("Start measurements: switch the output on with Power first"));
+    else
+        ui->btnStart->setToolTip(tr("Start measurements: connect a Kelvane Power unit by USB first"));
 }
 
 void PowerPanel::togglePowerIndicator(bool on)
@@ -284,9 +310,11 @@ void PowerPanel::stopLog()
 {
 }
 
-// The form keeps the texts of the start-up language.
 void PowerPanel::on_translate()
 {
+    ui->retranslateUi(this);
+    ui->checkBoxTemperature->setText(kDegree + QStringLiteral(", ") + ui->checkBoxTemperature->text());
+    updateStartTip();
 }
 
 void PowerPanel::setValueText(int row, const QString& text)

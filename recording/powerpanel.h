@@ -78,6 +78,8 @@ private:
     void onPowerClicked();
     void onPollTimeout();
     QString startCommand(const QString& rate, const QList<int>& channels) const;
+    void setStartable(bool startable);
+    void updateStartTip();
     void setValueText(int row, const QString& text);
     void clearValues();
     void checkChannels(const SwapFileHeader& header);
@@ -92,6 +94,8 @@ private:
     bool m_startRefused = false;
     QList<int> m_channels;
     bool m_powerOn = false;
+    bool m_startable = false;
+    bool m_unitAnswers = false; // a unit has told its output state since the last removal
 };
 
 // The model 600 uses the same panel; the class keeps the two apart for

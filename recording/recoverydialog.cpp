@@ -80,7 +80,7 @@ QString RecoveryDialog::channelsText(const UnsavedRecording& recording)
 {
     QStringList names;
     for (int channel : recording.channels) {
-        const QString name = powerChannelInfo(recording.deviceKind == SwapFileHeader::kPower600, channel).name();
+        const QString name = powerChannelInfo(recording.deviceKind == SwapFileHeader::kPower600, channel).displayName();
         names << QStringLiteral("#%1 %2").arg(channel).arg(name).trimmed();
     }
     return names.join(QStringLiteral(", "));

@@ -88,3 +88,11 @@ int WidgetHelpers::warning(QWidget* parent, const QString& title, const QString&
     box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
     return box.exec();
 }
+
+int WidgetHelpers::question(QWidget* parent, const QString& title, const QString& text, int buttons,
+                            int defaultButton)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::StandardButtons::fromInt(buttons), parent);
+    box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
+    return box.exec();
+}

@@ -9,7 +9,7 @@ class QString;
 class QWidget;
 
 // Small helpers every window and plot shares: the dark palette, plot and
-// axis colours, and the warning box.
+// axis colours, and the warning and question boxes.
 class WidgetHelpers
 {
 public:
@@ -23,4 +23,7 @@ public:
     // buttons; returns the one pressed.
     static int warning(QWidget* parent, const QString& title, const QString& text, int buttons,
                        int defaultButton);
+    // The same for a plain question, where nothing is at risk.
+    static int question(QWidget* parent, const QString& title, const QString& text, int buttons,
+                        int defaultButton);
 };

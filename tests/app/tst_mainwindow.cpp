@@ -300,6 +300,8 @@ private slots:
         connectUnit();
         m_unit->setSilent(true);
         m_unit->clearWrites();
+        // Stop is live only during a run; the count of connections is what matters here.
+        button("btnStop")->setEnabled(true);
         button("btnStop")->click();
         QCOMPARE(traceOf(m_unit), (QStringList{"text \"LOGSTOP\\n\""}));
     }

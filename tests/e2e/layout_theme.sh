@@ -10,9 +10,12 @@ close_app() {
     wait "$APP_PID" || fail "ampora exited with $?"
     APP_PID=
 }
+# The title is in the stored language.
 open_app() {
     start_app
-    expect_probe 30 " Kelvane Power 500 connected" title
+    local connected=" Kelvane Power 500 connected"
+    grep -q '^language=1' "$ini" 2>/dev/null && connected=" Kelvane Power 500 підключено"
+    expect_probe 30 "$connected" title
 }
 restart() { close_app; open_app; }
 

@@ -63,6 +63,7 @@ private slots:
     void startCommand_data();
     void startCommand();
     void fiveChannelLimit();
+    void startSaysWhyItWaits();
     void startWithNothingTicked();
     void customRateToggles();
     void stopAndLogEnd();
@@ -159,7 +160,8 @@ void TestPowerPanel::constructionState()
     QVERIFY(m_panel->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(!child<QPushButton>("btnStart")->isEnabled());
     QVERIFY(!child<QPushButton>("btnCheckPower")->isEnabled());
-    QVERIFY(child<QPushButton>("btnStop")->isEnabled());
+    // Nothing runs yet, so there is nothing to stop.
+    QVERIFY(!child<QPushButton>("btnStop")->isEnabled());
     QVERIFY(child<QCheckBox>("checkBoxFilter")->isHidden());
     QCOMPARE(child<QCheckBox>("checkBoxTemperature")->text(), kDegree + QStringLiteral(", Fahrenheit "));
     QCOMPARE(child<QTableWidget>("tableWidget")->rowCount(), 14);
@@ -242,7 +244,11 @@ void TestPowerPanel::startCommand()
     QVERIFY(!child<QPushButton>("btnStart")->isEnabled());
     QVERIFY(!child<QPushButton>("btnCheckPower")->isEnabled());
     QVERIFY(!child<QCheckBox>("checkBoxTemperature")->isEnabled());
+    QVERIFY(child<QPushButton>("btnStop")->isEnabled());
     QCOMPARE(values(), QStringList(model600 ? 14 : 8, QStringLiteral("--")));
+
+    m_panel->logFinished();
+    QVERIFY(!child<QPushButton>("btnStop")->isEnabled());
 }
 
 void TestPowerPanel::fiveChannelLimit()
@@ -255,6 +261,21 @@ void TestPowerPanel::fiveChannelLimit()
     child<QTableWidget>("tableWidget")->item(2, 0)->setCheckState(Qt::Unchecked);
     tick({13});
     QCOMPARE(m_panel->channels(), QList<int>({0, 1, 3, 4, 13}));
+}
+
+// A greyed Start says what it waits for, and stops saying it once it can start.
+void TestPowerPanel::startSaysWhyItWaits()
+{
+    auto* start = child<QPushButton>("btnStart");
+    QVERIFY(start->toolTip().contains(QStringLiteral("connect a Kelvane Power unit")));
+    m_panel->responsePowerStatus(false);
+    QVERIFY(!start->isEnabled());
+    QVERIFY(start->toolTip().contains(QStringLiteral("switch the output on")));
+    m_panel->responsePowerStatus(true);
+    QVERIFY(start->isEnabled());
+    QCOMPARE(start->toolTip(), QStringLiteral("Start measurements"));
+    m_panel->unitGone();
+    QVERIFY(start->toolTip().contains(QStringLiteral("connect a Kelvane Power unit")));
 }
 
 void TestPowerPanel::startWithNothingTicked()

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/translations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStandardPaths>
+#include <QTranslator>
+
+namespace Translations {
+
+QStringList folders()
+{
+    QStringList result =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("ampora"), QStandardPaths::LocateDirectory);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString above = QDir(programFolder + QStringLiteral("/..")).canonicalPath();
+    for (const QString& folder : {above, programFolder}) {
+        if (!folder.isEmpty() && !result.contains(folder))
+            result << folder;
+    }
+    return result;
+}
+
+bool load(QTranslator& ui, QTranslator& qt, const QString& code)
+{
+    // load() empties a translator before it looks, so a failed look also
+    // takes back the previous language.
+    bool found = false;
+    for (const QString& folder : folders()) {
+        found = ui.load(QStringLiteral("QtLanguage_") + code, folder, QString(), QString());
+        if (found)
+            break;
+    }
+    // English has no file of Qt's: the emptied translator is then right.
+    static_cast<void>(qt.load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    return found;
+}
+
+} // namespace Translations

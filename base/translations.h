@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QStringList>
+
+class QTranslator;
+
+namespace Translations {
+
+// Where the "QtLanguage_" files are looked for, in order: the system's data
+// folders (a package puts them in /usr/share/ampora), the folder above the
+// program's own, and the program's own folder (a build tree).
+QStringList folders();
+
+// Loads the program's texts for a language code into `ui` and Qt's own
+// (standard buttons, file dialogs) into `qt`. A language without a file
+// leaves both empty, which shows the English texts. Returns whether the
+// program's file was found.
+bool load(QTranslator& ui, QTranslator& qt, const QString& code);
+
+} // namespace Translations

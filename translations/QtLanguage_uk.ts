@@ -1,0 +1,1645 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="uk_UA">
+<context>
+    <name>ChannelInfo</name>
+    <message>
+        <source>13.8V Voltage</source>
+        <translation>Напруга 13.8V</translation>
+    </message>
+    <message>
+        <source>13.8V Current</source>
+        <translation>Струм 13.8V</translation>
+    </message>
+    <message>
+        <source>USB Voltage</source>
+        <translation>Напруга USB</translation>
+    </message>
+    <message>
+        <source>USB Current</source>
+        <translation>Струм USB</translation>
+    </message>
+    <message>
+        <source>USB1 Voltage</source>
+        <translation>Напруга USB1</translation>
+    </message>
+    <message>
+        <source>USB1 Current</source>
+        <translation>Струм USB1</translation>
+    </message>
+    <message>
+        <source>USB2 Voltage</source>
+        <translation>Напруга USB2</translation>
+    </message>
+    <message>
+        <source>USB2 Current</source>
+        <translation>Струм USB2</translation>
+    </message>
+    <message>
+        <source>USB3 Voltage</source>
+        <translation>Напруга USB3</translation>
+    </message>
+    <message>
+        <source>USB3 Current</source>
+        <translation>Струм USB3</translation>
+    </message>
+    <message>
+        <source>USB4 Voltage</source>
+        <translation>Напруга USB4</translation>
+    </message>
+    <message>
+        <source>USB4 Current</source>
+        <translation>Струм USB4</translation>
+    </message>
+    <message>
+        <source>Temperature outside</source>
+        <translation>Температура назовні</translation>
+    </message>
+    <message>
+        <source>Temperature inside</source>
+        <translation>Температура всередині</translation>
+    </message>
+    <message>
+        <source>Input AC Voltage</source>
+        <translation>Напруга мережі</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+</context>
+<context>
+    <name>Downloader</name>
+    <message>
+        <source>The download stalled and was stopped.</source>
+        <translation>Завантаження зависло, його зупинено.</translation>
+    </message>
+    <message>
+        <source>The download took too long and was stopped.</source>
+        <translation>Завантаження тривало надто довго, його зупинено.</translation>
+    </message>
+    <message>
+        <source>The address is not secure (https) and was not used.</source>
+        <translation>Адреса не захищена (https), тож її не використано.</translation>
+    </message>
+    <message>
+        <source>The download is larger than expected and was stopped.</source>
+        <translation>Завантаження більше, ніж очікувалося, його зупинено.</translation>
+    </message>
+    <message>
+        <source>The firmware file arrived incomplete.</source>
+        <translation>Файл мікропрограми надійшов не повністю.</translation>
+    </message>
+    <message>
+        <source>Server does not have firmware file.</source>
+        <translation>На сервері немає файлу мікропрограми.</translation>
+    </message>
+    <message>
+        <source>The update information could not be read.</source>
+        <translation>Не вдалося прочитати відомості про оновлення.</translation>
+    </message>
+</context>
+<context>
+    <name>GLWidget</name>
+    <message>
+        <source>Channels: %1 Sample rate: %2 Hz</source>
+        <translation>Канали: %1 Частота вибірки: %2 Hz</translation>
+    </message>
+    <message>
+        <source>Channels: %1 Sample rate: %2%3</source>
+        <translation>Канали: %1 Частота вибірки: %2%3</translation>
+    </message>
+    <message>
+        <source>, Measurement time: %3</source>
+        <translation>, Час вимірювання: %3</translation>
+    </message>
+</context>
+<context>
+    <name>HidDevice</name>
+    <message>
+        <source>%1 (process %2)</source>
+        <translation>%1 (процес %2)</translation>
+    </message>
+    <message>
+        <source>this user has no permission to open it</source>
+        <translation>цей користувач не має права його відкрити</translation>
+    </message>
+    <message>
+        <source>this user has no permission to open its device node %1</source>
+        <translation>цей користувач не має права відкрити його файл пристрою %1</translation>
+    </message>
+    <message>
+        <source>it is in use by another program</source>
+        <translation>його використовує інша програма</translation>
+    </message>
+    <message>
+        <source>it is in use by another program, %1</source>
+        <translation>його використовує інша програма, %1</translation>
+    </message>
+    <message>
+        <source>the system refused to open it</source>
+        <translation>система не дозволила його відкрити</translation>
+    </message>
+    <message>
+        <source>Firmware file too short.</source>
+        <translation>Файл мікропрограми закороткий.</translation>
+    </message>
+    <message>
+        <source>Update cancelled.</source>
+        <translation>Оновлення скасовано.</translation>
+    </message>
+    <message>
+        <source>The unit did not enter its bootloader.</source>
+        <translation>Блок не перейшов у режим завантажувача.</translation>
+    </message>
+    <message>
+        <source>The unit did not take the data.</source>
+        <translation>Блок не прийняв дані.</translation>
+    </message>
+    <message>
+        <source>Bootloader returns ERROR.</source>
+        <translation>Завантажувач повернув ПОМИЛКУ.</translation>
+    </message>
+    <message>
+        <source>The bootloader did not confirm the image.</source>
+        <translation>Завантажувач не підтвердив образ.</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>toolBar</source>
+        <translation>Панель інструментів</translation>
+    </message>
+    <message>
+        <source>Device connected</source>
+        <translation>Пристрій підключено</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Зберегти</translation>
+    </message>
+    <message>
+        <source>A unit of the other model is connected. Not all measurements are saved. Do you want to save them before their tabs close?</source>
+        <translation>Підключено блок іншої моделі. Не всі вимірювання збережено. Зберегти їх, перш ніж їхні вкладки закриються?</translation>
+    </message>
+    <message>
+        <source> - no device connected</source>
+        <translation> — пристрій не підключено</translation>
+    </message>
+    <message>
+        <source>Device disconnected</source>
+        <translation>Пристрій відключено</translation>
+    </message>
+    <message>
+        <source> - unit found but cannot be opened</source>
+        <translation> — блок знайдено, але його не вдається відкрити</translation>
+    </message>
+    <message>
+        <source>A unit is attached but cannot be opened: %1.</source>
+        <translation>Блок під’єднано, але його не вдається відкрити: %1.</translation>
+    </message>
+    <message>
+        <source>A unit (serial number %1) is attached but cannot be opened: %2.</source>
+        <translation>Блок (серійний номер %1) під’єднано, але його не вдається відкрити: %2.</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>доступ заборонено</translation>
+    </message>
+    <message>
+        <source>Close the other program, then plug the unit in again.</source>
+        <translation>Закрийте іншу програму, потім від’єднайте блок і під’єднайте знову.</translation>
+    </message>
+    <message>
+        <source>Unit cannot be opened</source>
+        <translation>Не вдається відкрити блок</translation>
+    </message>
+    <message>
+        <source>FAILED to start measuring: </source>
+        <translation>НЕ ВДАЛОСЯ почати вимірювання: </translation>
+    </message>
+    <message>
+        <source>Measuring...</source>
+        <translation>Вимірювання…</translation>
+    </message>
+    <message>
+        <source>The unit ended the recording; everything it sent is kept.</source>
+        <translation>Блок завершив запис; усе, що він надіслав, збережено.</translation>
+    </message>
+    <message>
+        <source>The unit sent &quot;%1&quot; during the recording; it was ignored and the recording goes on.</source>
+        <translation>Під час запису блок надіслав «%1»; це проігноровано, запис триває.</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>Керування</translation>
+    </message>
+    <message>
+        <source>Attention! The current has exceeded 1A.</source>
+        <translation>Увага! Струм перевищив 1A.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Відкрити</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Вигляд</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Налаштування</translation>
+    </message>
+    <message>
+        <source>Stop measurements after the specified number of seconds</source>
+        <translation>Зупинити вимірювання через вказану кількість секунд</translation>
+    </message>
+    <message>
+        <source>Measuring time,sec </source>
+        <translation>Час вимірювання, sec </translation>
+    </message>
+    <message>
+        <source>Custom: </source>
+        <translation>Власний: </translation>
+    </message>
+    <message>
+        <source>Enter value</source>
+        <translation>Введіть значення</translation>
+    </message>
+    <message>
+        <source>Close tabs to the left</source>
+        <translation>Закрити вкладки ліворуч</translation>
+    </message>
+    <message>
+        <source>Close tabs to the right</source>
+        <translation>Закрити вкладки праворуч</translation>
+    </message>
+    <message>
+        <source>Close all tabs</source>
+        <translation>Закрити всі вкладки</translation>
+    </message>
+    <message>
+        <source>Not all measurements are saved. Do you want to save them?</source>
+        <translation>Не всі вимірювання збережено. Зберегти їх?</translation>
+    </message>
+    <message>
+        <source>Time: </source>
+        <translation>Час: </translation>
+    </message>
+    <message>
+        <source>Time, sec: </source>
+        <translation>Час, sec: </translation>
+    </message>
+    <message>
+        <source>A new software version is available. Go to Settings to update.</source>
+        <translation>Доступна нова версія програми. Оновити її можна в Налаштуваннях.</translation>
+    </message>
+    <message>
+        <source>A new firmware version is available. Go to Settings to update.</source>
+        <translation>Доступна нова версія мікропрограми. Оновити її можна в Налаштуваннях.</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Час</translation>
+    </message>
+    <message>
+        <source>Time, sec</source>
+        <translation>Час, sec</translation>
+    </message>
+    <message>
+        <source>Capture </source>
+        <translation>Запис </translation>
+    </message>
+    <message>
+        <source>its folder cannot be made</source>
+        <translation>не вдається створити його теку</translation>
+    </message>
+    <message>
+        <source>less than %1 MB are free there</source>
+        <translation>там вільно менше ніж %1 MB</translation>
+    </message>
+    <message>
+        <source>The recording could not start: its file %1 could not be created (%2).</source>
+        <translation>Не вдалося почати запис: не вдалося створити його файл %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Recording not started</source>
+        <translation>Запис не почато</translation>
+    </message>
+    <message>
+        <source>Recording a run of the power unit</source>
+        <translation>Триває запис вимірювань блока живлення</translation>
+    </message>
+    <message>
+        <source>Stops after %1 s (time limit)</source>
+        <translation>Зупиниться через %1 s (обмеження часу)</translation>
+    </message>
+    <message>
+        <source>Stopped after %1 s: time limit</source>
+        <translation>Зупинено через %1 s: обмеження часу</translation>
+    </message>
+    <message>
+        <source>%1 samples lost</source>
+        <translation>Втрачено вибірок: %1</translation>
+    </message>
+    <message>
+        <source>%1 corrupt sample counters (their samples kept)</source>
+        <translation>Пошкоджених лічильників вибірок: %1 (їхні вибірки збережено)</translation>
+    </message>
+    <message>
+        <source>%1 unexpected answers ignored</source>
+        <translation>Проігноровано неочікуваних відповідей: %1</translation>
+    </message>
+    <message>
+        <source>its file could not be written (%1)</source>
+        <translation>не вдалося записати його файл (%1)</translation>
+    </message>
+    <message>
+        <source>unknown reason</source>
+        <translation>невідома причина</translation>
+    </message>
+    <message>
+        <source>less than %1 MB are free on the disk that holds it</source>
+        <translation>на диску з ним вільно менше ніж %1 MB</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: %1. The %2 recorded are kept in %3. Free some disk space before the next run.</source>
+        <translation>Запис зупинено: %1. Записане (%2) збережено в %3. Перед наступним записом звільніть місце на диску.</translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation>Запис зупинено</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save file </source>
+        <translation>Не вдалося зберегти файл </translation>
+    </message>
+    <message>
+        <source>Saved without the newest points, which could not be written: </source>
+        <translation>Збережено без найновіших точок, які не вдалося записати: </translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation>Збережено</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>Відкрити файл</translation>
+    </message>
+    <message>
+        <source>The file is corrupted or in the wrong format</source>
+        <translation>Файл пошкоджено або він має неправильний формат</translation>
+    </message>
+    <message>
+        <source>The file is in the wrong format</source>
+        <translation>Файл має неправильний формат</translation>
+    </message>
+    <message>
+        <source>Loaded</source>
+        <translation>Завантажено</translation>
+    </message>
+    <message>
+        <source>not all of it could be read</source>
+        <translation>його вдалося прочитати не повністю</translation>
+    </message>
+    <message>
+        <source>%1 of its %2 records have times that are not finite or do not rise</source>
+        <translation>у %1 з %2 його записів час нескінченний або не зростає</translation>
+    </message>
+    <message>
+        <source>%1 values are not finite numbers</source>
+        <translation>%1 значень не є скінченними числами</translation>
+    </message>
+    <message>
+        <source>%1 is open, but %2. Those parts may be drawn in the wrong place or not at all.</source>
+        <translation>%1 відкрито, але %2. Ці частини можуть бути показані не на своєму місці або не показані зовсім.</translation>
+    </message>
+    <message>
+        <source>, and </source>
+        <translation>, а також </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>%1 is not saved. Want to save it before closing?</source>
+        <translation>%1 не збережено. Зберегти перед закриттям?</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source> %1 connected</source>
+        <translation> %1 підключено</translation>
+    </message>
+    <message>
+        <source>The udev rule 60-kelvane-power.rules lets you open it. The package installs it as /usr/lib/udev/rules.d/60-kelvane-power.rules; a build from source needs: sudo install -m 644 packaging/60-kelvane-power.rules /etc/udev/rules.d/. Then run sudo udevadm control --reload &amp;&amp; sudo udevadm trigger and plug the unit in again.</source>
+        <translation>Відкрити його дозволяє правило udev 60-kelvane-power.rules. Пакунок встановлює його як /usr/lib/udev/rules.d/60-kelvane-power.rules; для збірки з вихідного коду потрібно: sudo install -m 644 packaging/60-kelvane-power.rules /etc/udev/rules.d/. Потім виконайте sudo udevadm control --reload &amp;&amp; sudo udevadm trigger і під’єднайте блок знову.</translation>
+    </message>
+    <message>
+        <source>Control panel</source>
+        <translation>Панель керування</translation>
+    </message>
+    <message>
+        <source>Light theme</source>
+        <translation>Світла тема</translation>
+    </message>
+    <message>
+        <source>Dark theme</source>
+        <translation>Темна тема</translation>
+    </message>
+    <message>
+        <source>Tick up to five channels and press ▶ to record</source>
+        <translation>Позначте до п’яти каналів і натисніть ▶, щоб почати запис</translation>
+    </message>
+    <message>
+        <source>Connect a Kelvane Power unit by USB</source>
+        <translation>Під’єднайте блок Kelvane Power через USB</translation>
+    </message>
+    <message>
+        <source>Settings can&apos;t be opened during a recording: stop it with ■ first.</source>
+        <translation>Під час запису налаштування не відкриваються: спершу зупиніть його кнопкою ■.</translation>
+    </message>
+    <message>
+        <source>Close %1?</source>
+        <translation>Закрити %1?</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Налаштування</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Вигляд</translation>
+    </message>
+    <message>
+        <source>Color theme</source>
+        <translation>Колірна тема</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Темна</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Світла</translation>
+    </message>
+    <message>
+        <source>Time format</source>
+        <translation>Формат часу</translation>
+    </message>
+    <message>
+        <source>hh:mm:ss.s</source>
+        <translation>hh:mm:ss.s</translation>
+    </message>
+    <message>
+        <source>ss.s</source>
+        <translation>ss.s</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Мова</translation>
+    </message>
+    <message>
+        <source>Power 600 Settings</source>
+        <translation>Налаштування Power 600</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Живлення</translation>
+    </message>
+    <message>
+        <source>Use Long Touch for Switch On/Off</source>
+        <translation>Вмикати й вимикати довгим дотиком</translation>
+    </message>
+    <message>
+        <source>Restore output after the mains resume</source>
+        <translation>Відновлювати вихід після повернення мережі</translation>
+    </message>
+    <message>
+        <source>Auto Switch Off when consumption is lower than</source>
+        <translation>Автоматично вимикати, коли споживання нижче ніж</translation>
+    </message>
+    <message>
+        <source>A after</source>
+        <translation>A протягом</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>хвилин</translation>
+    </message>
+    <message>
+        <source>Auto Switch On at </source>
+        <translation>Автоматично вмикати о </translation>
+    </message>
+    <message>
+        <source>hh:mm </source>
+        <translation>hh:mm </translation>
+    </message>
+    <message>
+        <source>Auto Switch Off at </source>
+        <translation>Автоматично вимикати о </translation>
+    </message>
+    <message>
+        <source>Display time options</source>
+        <translation>Показ часу</translation>
+    </message>
+    <message>
+        <source>Classic Watch</source>
+        <translation>Стрілковий годинник</translation>
+    </message>
+    <message>
+        <source>Digital Watch</source>
+        <translation>Цифровий годинник</translation>
+    </message>
+    <message>
+        <source>Display format</source>
+        <translation>Формат показу</translation>
+    </message>
+    <message>
+        <source>Temperature, %1F</source>
+        <translation>Температура, %1F</translation>
+    </message>
+    <message>
+        <source>24h time format</source>
+        <translation>24-годинний формат часу</translation>
+    </message>
+    <message>
+        <source>Date format</source>
+        <translation>Формат дати</translation>
+    </message>
+    <message>
+        <source>Status Screen</source>
+        <translation>Екран стану</translation>
+    </message>
+    <message>
+        <source>Show sequentially every</source>
+        <translation>Показувати по черзі кожні</translation>
+    </message>
+    <message>
+        <source>sec</source>
+        <translation>sec</translation>
+    </message>
+    <message>
+        <source>Show TOTAL</source>
+        <translation>Показ TOTAL</translation>
+    </message>
+    <message>
+        <source>Show POWER</source>
+        <translation>Показ POWER</translation>
+    </message>
+    <message>
+        <source>Show SITE</source>
+        <translation>Показ SITE</translation>
+    </message>
+    <message>
+        <source>USB Screen</source>
+        <translation>Екран USB</translation>
+    </message>
+    <message>
+        <source>Show USB1</source>
+        <translation>Показ USB1</translation>
+    </message>
+    <message>
+        <source>ShowUSB2</source>
+        <translation>Показ USB2</translation>
+    </message>
+    <message>
+        <source>Show USB3</source>
+        <translation>Показ USB3</translation>
+    </message>
+    <message>
+        <source>Show USB4</source>
+        <translation>Показ USB4</translation>
+    </message>
+    <message>
+        <source>Tune/Trim 12V (%1)</source>
+        <translation>Підстроювання 12V (%1)</translation>
+    </message>
+    <message>
+        <source>Voltage</source>
+        <translation>Напруга</translation>
+    </message>
+    <message>
+        <source>Raw digipot</source>
+        <translation>Сире значення digipot</translation>
+    </message>
+    <message>
+        <source>Vtune</source>
+        <translation>Vtune</translation>
+    </message>
+    <message>
+        <source>Sync. Time</source>
+        <translation>Синхронізація часу</translation>
+    </message>
+    <message>
+        <source>PC time</source>
+        <translation>Час ПК</translation>
+    </message>
+    <message>
+        <source>hh:mm MM/dd/yyyy</source>
+        <translation>hh:mm MM/dd/yyyy</translation>
+    </message>
+    <message>
+        <source>Last Sync time</source>
+        <translation>Остання синхронізація</translation>
+    </message>
+    <message>
+        <source>Sync. Now</source>
+        <translation>Синхронізувати</translation>
+    </message>
+    <message>
+        <source>Device info</source>
+        <translation>Про пристрій</translation>
+    </message>
+    <message>
+        <source>Serial number: </source>
+        <translation>Серійний номер: </translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Версія: </translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Імпорт</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Типові значення</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Застосувати</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Зберегти</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Експорт</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Оновлення</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Мікропрограма</translation>
+    </message>
+    <message>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Версія:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Автоматично перевіряти оновлення</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Перевірити</translation>
+    </message>
+    <message>
+        <source>New version available</source>
+        <translation>Доступна нова версія</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Докладніше</translation>
+    </message>
+    <message>
+        <source>Update from file</source>
+        <translation>Оновити з файлу</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Програма</translation>
+    </message>
+    <message>
+        <source>Software info</source>
+        <translation>Про програму</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Завантажити</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Про програму</translation>
+    </message>
+    <message>
+        <source>Ampora</source>
+        <translation>Ampora</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Версія</translation>
+    </message>
+    <message>
+        <source>Copyright %1 2026 Quenlor. Licensed under the GNU GPL, version 3 or later.</source>
+        <translation>Авторське право %1 2026 Quenlor. Поширюється на умовах GNU GPL версії 3 або пізнішої.</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://www.quenlor.example&quot;&gt;Home Page&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;https://www.quenlor.example&quot;&gt;Домашня сторінка&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://www.quenlor.example/manuals/kelvane-power-600.pdf&quot;&gt;Help&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;https://www.quenlor.example/manuals/kelvane-power-600.pdf&quot;&gt;Довідка&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>Про Qt</translation>
+    </message>
+    <message>
+        <source>Tune/Trim 12V</source>
+        <translation>Підстроювання 12V</translation>
+    </message>
+    <message>
+        <source>The unit did not confirm the 12 V trim. Check the connection and try again.</source>
+        <translation>Блок не підтвердив підстроювання 12 V. Перевірте з’єднання та спробуйте ще раз.</translation>
+    </message>
+    <message>
+        <source>&quot;v12Value&quot; must be a number from %1 to %2.</source>
+        <translation>«v12Value» має бути числом від %1 до %2.</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialog500</name>
+    <message>
+        <source>Settings</source>
+        <translation>Налаштування</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Вигляд</translation>
+    </message>
+    <message>
+        <source>Color theme</source>
+        <translation>Колірна тема</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Темна</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Світла</translation>
+    </message>
+    <message>
+        <source>Time format</source>
+        <translation>Формат часу</translation>
+    </message>
+    <message>
+        <source>hh:mm:ss.s</source>
+        <translation>hh:mm:ss.s</translation>
+    </message>
+    <message>
+        <source>sss.s</source>
+        <translation>sss.s</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Мова</translation>
+    </message>
+    <message>
+        <source>Power 500 Settings</source>
+        <translation>Налаштування Power 500</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Живлення</translation>
+    </message>
+    <message>
+        <source>Use Long Touch for Switch On/Off</source>
+        <translation>Вмикати й вимикати довгим дотиком</translation>
+    </message>
+    <message>
+        <source>Restore output after the mains resume</source>
+        <translation>Відновлювати вихід після повернення мережі</translation>
+    </message>
+    <message>
+        <source>Auto Switch Off when consumption is lower than</source>
+        <translation>Автоматично вимикати, коли споживання нижче ніж</translation>
+    </message>
+    <message>
+        <source>A after</source>
+        <translation>A протягом</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>хвилин</translation>
+    </message>
+    <message>
+        <source>Auto Switch On at </source>
+        <translation>Автоматично вмикати о </translation>
+    </message>
+    <message>
+        <source>hh:mm </source>
+        <translation>hh:mm </translation>
+    </message>
+    <message>
+        <source>Auto Switch Off at </source>
+        <translation>Автоматично вимикати о </translation>
+    </message>
+    <message>
+        <source>Display time when Switched Off</source>
+        <translation>Показувати час, коли вимкнено</translation>
+    </message>
+    <message>
+        <source>Classic Watch</source>
+        <translation>Стрілковий годинник</translation>
+    </message>
+    <message>
+        <source>Digital Watch</source>
+        <translation>Цифровий годинник</translation>
+    </message>
+    <message>
+        <source>Temperature, %1F</source>
+        <translation>Температура, %1F</translation>
+    </message>
+    <message>
+        <source>24h time format</source>
+        <translation>24-годинний формат часу</translation>
+    </message>
+    <message>
+        <source>Date format</source>
+        <translation>Формат дати</translation>
+    </message>
+    <message>
+        <source>Status Screen</source>
+        <translation>Екран стану</translation>
+    </message>
+    <message>
+        <source>Show sequentially every</source>
+        <translation>Показувати по черзі кожні</translation>
+    </message>
+    <message>
+        <source>sec</source>
+        <translation>sec</translation>
+    </message>
+    <message>
+        <source>Show TOTAL</source>
+        <translation>Показ TOTAL</translation>
+    </message>
+    <message>
+        <source>Show POWER</source>
+        <translation>Показ POWER</translation>
+    </message>
+    <message>
+        <source>Show AUX</source>
+        <translation>Показ AUX</translation>
+    </message>
+    <message>
+        <source>Show SITE</source>
+        <translation>Показ SITE</translation>
+    </message>
+    <message>
+        <source>Tune/Trim 12V</source>
+        <translation>Підстроювання 12V</translation>
+    </message>
+    <message>
+        <source>USB1</source>
+        <translation>USB1</translation>
+    </message>
+    <message>
+        <source>USB2</source>
+        <translation>USB2</translation>
+    </message>
+    <message>
+        <source>USB3</source>
+        <translation>USB3</translation>
+    </message>
+    <message>
+        <source>USB4</source>
+        <translation>USB4</translation>
+    </message>
+    <message>
+        <source>Sync. Time</source>
+        <translation>Синхронізація часу</translation>
+    </message>
+    <message>
+        <source>PC time</source>
+        <translation>Час ПК</translation>
+    </message>
+    <message>
+        <source>hh:mm MM/dd/yyyy</source>
+        <translation>hh:mm MM/dd/yyyy</translation>
+    </message>
+    <message>
+        <source>Last Sync time</source>
+        <translation>Остання синхронізація</translation>
+    </message>
+    <message>
+        <source>Sync. Now</source>
+        <translation>Синхронізувати</translation>
+    </message>
+    <message>
+        <source>Device info</source>
+        <translation>Про пристрій</translation>
+    </message>
+    <message>
+        <source>Serial number: </source>
+        <translation>Серійний номер: </translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Версія: </translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Імпорт</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Типові значення</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Застосувати</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Зберегти</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Експорт</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Оновлення</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Мікропрограма</translation>
+    </message>
+    <message>
+        <source>Model:</source>
+        <translation>Модель:</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Версія:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Серійний номер:</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Автоматично перевіряти оновлення</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Перевірити</translation>
+    </message>
+    <message>
+        <source>New version available</source>
+        <translation>Доступна нова версія</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Докладніше</translation>
+    </message>
+    <message>
+        <source>Update from file</source>
+        <translation>Оновити з файлу</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Програма</translation>
+    </message>
+    <message>
+        <source>Software info</source>
+        <translation>Про програму</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Завантажити</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Про програму</translation>
+    </message>
+    <message>
+        <source>Ampora</source>
+        <translation>Ampora</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Версія</translation>
+    </message>
+    <message>
+        <source>Copyright %1 2026 Quenlor. Licensed under the GNU GPL, version 3 or later.</source>
+        <translation>Авторське право %1 2026 Quenlor. Поширюється на умовах GNU GPL версії 3 або пізнішої.</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://www.quenlor.example&quot;&gt;Home Page&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;https://www.quenlor.example&quot;&gt;Домашня сторінка&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://www.quenlor.example/manuals/kelvane-power-500.pdf&quot;&gt;Help&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;https://www.quenlor.example/manuals/kelvane-power-500.pdf&quot;&gt;Довідка&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>Про Qt</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsDialogBase</name>
+    <message>
+        <source>NONE</source>
+        <translation>НЕМАЄ</translation>
+    </message>
+    <message>
+        <source>TOTAL</source>
+        <translation>TOTAL</translation>
+    </message>
+    <message>
+        <source>POWER</source>
+        <translation>POWER</translation>
+    </message>
+    <message>
+        <source>LOAD</source>
+        <translation>LOAD</translation>
+    </message>
+    <message>
+        <source>AUX</source>
+        <translation>AUX</translation>
+    </message>
+    <message>
+        <source>USB C</source>
+        <translation>USB C</translation>
+    </message>
+    <message>
+        <source>SITE</source>
+        <translation>SITE</translation>
+    </message>
+    <message>
+        <source>Qt</source>
+        <translation>Qt</translation>
+    </message>
+    <message>
+        <source>Choose file</source>
+        <translation>Виберіть файл</translation>
+    </message>
+    <message>
+        <source>Firmware info</source>
+        <translation>Про мікропрограму</translation>
+    </message>
+    <message>
+        <source>Software info</source>
+        <translation>Про програму</translation>
+    </message>
+    <message>
+        <source>Could not reach the update server: %1</source>
+        <translation>Не вдалося зв’язатися з сервером оновлень: %1</translation>
+    </message>
+    <message>
+        <source>New version available</source>
+        <translation>Доступна нова версія</translation>
+    </message>
+    <message>
+        <source>Up to date</source>
+        <translation>Оновлень немає</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Перевірити</translation>
+    </message>
+    <message>
+        <source>Temperature, %1F</source>
+        <translation>Температура, %1F</translation>
+    </message>
+    <message>
+        <source>Serial number: </source>
+        <translation>Серійний номер: </translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Версія: </translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Попередження</translation>
+    </message>
+    <message>
+        <source>Device disconnected</source>
+        <translation>Пристрій відключено</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>Ampora </source>
+        <translation>Ampora </translation>
+    </message>
+    <message>
+        <source>Settings are not saved. Save now?</source>
+        <translation>Налаштування не збережено. Зберегти зараз?</translation>
+    </message>
+    <message>
+        <source>Export settings to JSON</source>
+        <translation>Експортувати налаштування в JSON</translation>
+    </message>
+    <message>
+        <source>Import settings from JSON</source>
+        <translation>Імпортувати налаштування з JSON</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not imported. %2</source>
+        <translation>«%1» не імпортовано. %2</translation>
+    </message>
+    <message>
+        <source>It cannot be read: %1</source>
+        <translation>Його не вдається прочитати: %1</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Перевірка</translation>
+    </message>
+    <message>
+        <source>Open firmware file</source>
+        <translation>Відкрити файл мікропрограми</translation>
+    </message>
+    <message>
+        <source>Download SW</source>
+        <translation>Завантажити програму</translation>
+    </message>
+    <message>
+        <source>File name is empty. Nothing to download.</source>
+        <translation>Назва файлу порожня. Нема чого завантажувати.</translation>
+    </message>
+    <message>
+        <source>Default web browser downloads file </source>
+        <translation>Типовий вебпереглядач завантажує файл </translation>
+    </message>
+    <message>
+        <source>Default web browser can&apos;t download file </source>
+        <translation>Типовий вебпереглядач не може завантажити файл </translation>
+    </message>
+</context>
+<context>
+    <name>PowerAxisRect</name>
+    <message>
+        <source>Use mouse to move time window left and right. Use mouse wheel to zoom in or zoom out the time window displayed</source>
+        <translation>Перетягуйте мишею, щоб зсунути часове вікно ліворуч чи праворуч. Коліщатком миші збільшуйте або зменшуйте показане часове вікно</translation>
+    </message>
+</context>
+<context>
+    <name>PowerDataPacket</name>
+    <message>
+        <source>NONE</source>
+        <translation>НЕМАЄ</translation>
+    </message>
+</context>
+<context>
+    <name>PowerDisplay</name>
+    <message>
+        <source>NONE</source>
+        <translation>НЕМАЄ</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Fan speed</source>
+        <translation>Швидкість вентилятора</translation>
+    </message>
+    <message>
+        <source>Main Output Voltage</source>
+        <translation>Напруга основного виходу</translation>
+    </message>
+    <message>
+        <source>Main Output Current</source>
+        <translation>Струм основного виходу</translation>
+    </message>
+    <message>
+        <source>Mains Voltage</source>
+        <translation>Напруга мережі</translation>
+    </message>
+    <message>
+        <source>Mains Frequency</source>
+        <translation>Частота мережі</translation>
+    </message>
+    <message>
+        <source>Max. Permitted Power</source>
+        <translation>Макс. допустима потужність</translation>
+    </message>
+    <message>
+        <source>Max. Permitted Current</source>
+        <translation>Макс. допустимий струм</translation>
+    </message>
+    <message>
+        <source>Total Current Consumption</source>
+        <translation>Загальний споживаний струм</translation>
+    </message>
+    <message>
+        <source>Total Power Consumption</source>
+        <translation>Загальна споживана потужність</translation>
+    </message>
+    <message>
+        <source>Temperature inside</source>
+        <translation>Температура всередині</translation>
+    </message>
+    <message>
+        <source>Temperature outside</source>
+        <translation>Температура назовні</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Час</translation>
+    </message>
+    <message>
+        <source>USB Output Voltage</source>
+        <translation>Вихідна напруга USB</translation>
+    </message>
+    <message>
+        <source>USB1 Output Voltage</source>
+        <translation>Вихідна напруга USB1</translation>
+    </message>
+    <message>
+        <source>USB Output Current</source>
+        <translation>Вихідний струм USB</translation>
+    </message>
+    <message>
+        <source>USB1 Output Current</source>
+        <translation>Вихідний струм USB1</translation>
+    </message>
+    <message>
+        <source>USB2 Output Voltage</source>
+        <translation>Вихідна напруга USB2</translation>
+    </message>
+    <message>
+        <source>USB2 Output Current</source>
+        <translation>Вихідний струм USB2</translation>
+    </message>
+    <message>
+        <source>USB3 Output Voltage</source>
+        <translation>Вихідна напруга USB3</translation>
+    </message>
+    <message>
+        <source>USB3 Output Current</source>
+        <translation>Вихідний струм USB3</translation>
+    </message>
+    <message>
+        <source>USB4 Output Voltage</source>
+        <translation>Вихідна напруга USB4</translation>
+    </message>
+    <message>
+        <source>USB4 Output Current</source>
+        <translation>Вихідний струм USB4</translation>
+    </message>
+</context>
+<context>
+    <name>PowerGetPacket</name>
+    <message>
+        <source>&quot;%1&quot; is missing.</source>
+        <translation>Немає «%1».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must be %2.</source>
+        <translation>«%1» має бути: %2.</translation>
+    </message>
+    <message>
+        <source>binary digits no higher than %1</source>
+        <translation>двійкові цифри не вище за %1</translation>
+    </message>
+    <message>
+        <source>a whole number from %1 to %2</source>
+        <translation>ціле число від %1 до %2</translation>
+    </message>
+    <message>
+        <source>a list of three whole numbers from 0 to %1</source>
+        <translation>список із трьох цілих чисел від 0 до %1</translation>
+    </message>
+    <message>
+        <source>It is too large for a settings file.</source>
+        <translation>Він завеликий для файлу налаштувань.</translation>
+    </message>
+    <message>
+        <source>It is not JSON: %1 at byte %2.</source>
+        <translation>Це не JSON: %1 у байті %2.</translation>
+    </message>
+    <message>
+        <source>It holds no settings object.</source>
+        <translation>У ньому немає об’єкта налаштувань.</translation>
+    </message>
+</context>
+<context>
+    <name>PowerPanel</name>
+    <message>
+        <source>Power</source>
+        <translation>Живлення</translation>
+    </message>
+    <message>
+        <source>Toggle input power</source>
+        <translation>Увімкнути чи вимкнути живлення</translation>
+    </message>
+    <message>
+        <source>Apply filtering</source>
+        <translation>Фільтрувати</translation>
+    </message>
+    <message>
+        <source>Temperature scale</source>
+        <translation>Шкала температури</translation>
+    </message>
+    <message>
+        <source>Fahrenheit </source>
+        <translation>Фаренгейт </translation>
+    </message>
+    <message>
+        <source>Sample rate</source>
+        <translation>Частота вибірки</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Власна</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Канали</translation>
+    </message>
+    <message>
+        <source>no more than 5 channels simultaneously </source>
+        <translation>не більше 5 каналів одночасно </translation>
+    </message>
+    <message>
+        <source>Start measurements</source>
+        <translation>Почати вимірювання</translation>
+    </message>
+    <message>
+        <source>Stop measurements</source>
+        <translation>Зупинити вимірювання</translation>
+    </message>
+    <message>
+        <source>Start measurements: switch the output on with Power first</source>
+        <translation>Почати вимірювання: спершу увімкніть вихід кнопкою живлення</translation>
+    </message>
+    <message>
+        <source>Start measurements: connect a Kelvane Power unit by USB first</source>
+        <translation>Почати вимірювання: спершу під’єднайте блок Kelvane Power через USB</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Can&apos;t launch</source>
+        <translation>Не вдається запустити</translation>
+    </message>
+    <message>
+        <source>Another instance of the Ampora already running. Terminate it please.</source>
+        <translation>Інший примірник Ampora вже запущено. Будь ласка, завершіть його.</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>kHz</source>
+        <translation>kHz</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryDialog</name>
+    <message>
+        <source>Open</source>
+        <translation>Відкрити</translation>
+    </message>
+    <message>
+        <source>Save…</source>
+        <translation>Зберегти…</translation>
+    </message>
+    <message>
+        <source>Delete…</source>
+        <translation>Видалити…</translation>
+    </message>
+    <message>
+        <source>Recover recordings</source>
+        <translation>Відновлення записів</translation>
+    </message>
+    <message>
+        <source>Quenlor Ampora ended before these recordings were saved. Open them to look at them, save them, or delete them. Recordings you leave here are offered again at the next start.</source>
+        <translation>Quenlor Ampora завершилася раніше, ніж ці записи було збережено. Відкрийте їх, щоб переглянути, збережіть або видаліть. Записи, які ви тут залишите, буде запропоновано знову під час наступного запуску.</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Початок</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Тривалість</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Канали</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Пізніше</translation>
+    </message>
+    <message>
+        <source>nothing on disk</source>
+        <translation>на диску нічого немає</translation>
+    </message>
+    <message>
+        <source>Save file</source>
+        <translation>Зберегти файл</translation>
+    </message>
+    <message>
+        <source>%1 could not be saved: %2</source>
+        <translation>Не вдалося зберегти %1: %2</translation>
+    </message>
+    <message>
+        <source>Delete recordings</source>
+        <translation>Видалити записи</translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete %n recording(s) for good? They cannot be brought back.</source>
+        <translation>
+            <numerusform>Видалити %n запис назавжди? Його не можна буде повернути.</numerusform>
+            <numerusform>Видалити %n записи назавжди? Їх не можна буде повернути.</numerusform>
+            <numerusform>Видалити %n записів назавжди? Їх не можна буде повернути.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 could not be deleted: %2</source>
+        <translation>Не вдалося видалити %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SwapFile</name>
+    <message>
+        <source>Wrong file version</source>
+        <translation>Неправильна версія файлу</translation>
+    </message>
+    <message>
+        <source>The file is corrupted or in the wrong format</source>
+        <translation>Файл пошкоджено або він має неправильний формат</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create output file</source>
+        <translation>Не вдається створити вихідний файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save file</source>
+        <translation>Не вдається зберегти файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t remove file</source>
+        <translation>Не вдається видалити файл</translation>
+    </message>
+    <message>
+        <source>Failed to write to file</source>
+        <translation>Не вдалося записати у файл</translation>
+    </message>
+    <message>
+        <source>Failed to read file</source>
+        <translation>Не вдалося прочитати файл</translation>
+    </message>
+    <message>
+        <source>Wrong read length</source>
+        <translation>Неправильна довжина читання</translation>
+    </message>
+    <message>
+        <source>File mapping error</source>
+        <translation>Помилка відображення файлу в пам’ять</translation>
+    </message>
+    <message>
+        <source>Internal file error</source>
+        <translation>Внутрішня помилка файлу</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Скасовано</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateDialog</name>
+    <message>
+        <source>Update Firmware</source>
+        <translation>Оновлення мікропрограми</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Оновити</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрити</translation>
+    </message>
+    <message>
+        <source>Downloading, please wait...</source>
+        <translation>Завантаження, зачекайте…</translation>
+    </message>
+    <message>
+        <source>data logger</source>
+        <translation>реєстратор даних</translation>
+    </message>
+    <message>
+        <source>Firmware file has wrong format</source>
+        <translation>Файл мікропрограми має неправильний формат</translation>
+    </message>
+    <message>
+        <source>Firmware file holds no image after its header.</source>
+        <translation>У файлі мікропрограми після заголовка немає образу.</translation>
+    </message>
+    <message>
+        <source>Firmware file is larger than the unit can hold.</source>
+        <translation>Файл мікропрограми більший, ніж уміщує блок.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Попередження</translation>
+    </message>
+    <message>
+        <source>Write the firmware file &quot;%1&quot; (version %2) to the %3?</source>
+        <translation>Записати файл мікропрограми «%1» (версія %2) у %3?</translation>
+    </message>
+    <message>
+        <source>Do not unplug the unit or close the program until the update has ended.</source>
+        <translation>Не від’єднуйте блок і не закривайте програму, доки оновлення не завершиться.</translation>
+    </message>
+    <message>
+        <source>Update cancelled. Nothing was sent to the unit.</source>
+        <translation>Оновлення скасовано. Блоку нічого не надіслано.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read firmware file</source>
+        <translation>Не вдається прочитати файл мікропрограми</translation>
+    </message>
+    <message>
+        <source>not stated</source>
+        <translation>не вказано</translation>
+    </message>
+    <message>
+        <source>Update failed: </source>
+        <translation>Не вдалося оновити: </translation>
+    </message>
+    <message>
+        <source>Can&apos;t read buffer</source>
+        <translation>Не вдається прочитати буфер</translation>
+    </message>
+    <message>
+        <source>Updating, please wait...</source>
+        <translation>Оновлення, зачекайте…</translation>
+    </message>
+    <message>
+        <source>Successfully updated</source>
+        <translation>Успішно оновлено</translation>
+    </message>
+</context>
+<context>
+    <name>moveWithProgress</name>
+    <message>
+        <source>Saving %1</source>
+        <translation>Збереження %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Скасувати</translation>
+    </message>
+</context>
+</TS>
