@@ -40,19 +40,19 @@ QString suggestedPath(const QString& recording, const QString& tabName, const QS
 
 void MainWindow::createExportMenu()
 {
-    auto* menu = new QMenu(tr("Export"), this);
+    auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("exportMenu"));
-    QAction* whole = menu->addAction(tr("Export CSV of the whole recording…"));
+    QAction* whole = menu->addAction(QString());
     whole->setObjectName(QStringLiteral("actionExportWhole"));
     connect(whole, &QAction::triggered, this, [this] { exportCsv(ExportSpan::Whole); });
-    QAction* visible = menu->addAction(tr("Export CSV of the visible span…"));
+    QAction* visible = menu->addAction(QString());
     visible->setObjectName(QStringLiteral("actionExportVisible"));
     connect(visible, &QAction::triggered, this, [this] { exportCsv(ExportSpan::Visible); });
-    QAction* selection = menu->addAction(tr("Export CSV of the selection…"));
+    QAction* selection = menu->addAction(QString());
     selection->setObjectName(QStringLiteral("actionExportSelection"));
     connect(selection, &QAction::triggered, this, [this] { exportCsv(ExportSpan::Selection); });
     menu->addSeparator();
-    QAction* image = menu->addAction(tr("Save plot image…"));
+    QAction* image = menu->addAction(QString());
     image->setObjectName(QStringLiteral("actionSavePlotImage"));
     connect(image, &QAction::triggered, this, &MainWindow::savePlotImage);
     // Only what the current tab can give is offered.
@@ -69,11 +69,24 @@ void MainWindow::createExportMenu()
     button->setObjectName(QStringLiteral("exportButton"));
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setText(tr("Export"));
     m_exportAction = new QWidgetAction(this);
     m_exportAction->setDefaultWidget(button);
-    m_exportAction->setText(tr("Export"));
     ui->toolBar->addAction(m_exportAction);
+    retranslateExport();
+}
+
+void MainWindow::retranslateExport()
+{
+    if (!m_exportAction)
+        return;
+    auto* button = qobject_cast<QToolButton*>(m_exportAction->defaultWidget());
+    QMenu* menu = button->menu();
+    button->setText(tr("Export"));
+    m_exportAction->setText(tr("Export"));
+    menu->findChild<QAction*>(QStringLiteral("actionExportWhole"))->setText(tr("Export CSV of the whole recording…"));
+    menu->findChild<QAction*>(QStringLiteral("actionExportVisible"))->setText(tr("Export CSV of the visible span…"));
+    menu->findChild<QAction*>(QStringLiteral("actionExportSelection"))->setText(tr("Export CSV of the selection…"));
+    menu->findChild<QAction*>(QStringLiteral("actionSavePlotImage"))->setText(tr("Save plot image…"));
 }
 
 void MainWindow::exportCsv(ExportSpan span)

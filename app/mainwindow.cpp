@@ -113,6 +113,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     createToolbar();
     createGuidance();
+    createPlotViewEntries();
     statusBar()->addPermanentWidget(m_marquee->parentWidget(), 0);
 
     connect(&m_flushTimer, &QTimer::timeout, this, &MainWindow::reRangeX);
@@ -415,6 +416,8 @@ bool MainWindow::loadLanguage(const QString& code)
     QCoreApplication::installTranslator(m_translator);
     retranslate();
     retranslateGuidance();
+    retranslateExport();
+    retranslatePlotViewEntries();
     setWindowTitle(title);
     m_dockControl->setWindowTitle(tr("Control"));
     m_powerPanel->on_translate();

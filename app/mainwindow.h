@@ -134,6 +134,11 @@ public:
     enum class ExportSpan { Whole, Visible, Selection };
     void exportCsv(ExportSpan span);
     void createExportMenu();
+    void retranslateExport();
+    // "Fit all" and the overview strips in the View menu.
+    void createPlotViewEntries();
+    void retranslatePlotViewEntries();
+    void showOverviews(bool shown);
     void savePlotImage();
 
     // Saving, loading and closing.
@@ -228,6 +233,8 @@ private:
     QMenu* m_viewMenu = nullptr;
     QWidgetAction* m_viewAction = nullptr;
     QWidgetAction* m_exportAction = nullptr;
+    QAction* m_fitAllAction = nullptr;
+    QAction* m_overviewAction = nullptr;
     QAction* m_actionSettings = nullptr;
     QAction* m_viewPlotEnd = nullptr; // the plot's entries in the View menu go before it
     QAction* m_viewPanelAction = nullptr;

@@ -71,6 +71,8 @@ GLWidget* MainWindow::addTab()
     layout->addWidget(widget->createNavigationBar());
 
     const int index = ui->tabWidget->addTab(widget, QString());
+    if (m_overviewAction && !m_overviewAction->isChecked())
+        showOverviews(false);
     ui->tabWidget->setTabText(index, name);
     GLWidget::configurePlot(plot, agent.background());
     plot->xAxis->setLabel(Helpers::timeFormat == 2 ? tr("Time") : tr("Time, sec"));

@@ -2,6 +2,7 @@
 // The main window's plot navigation: wheel zoom, axis resets and the value
 // readout with its cursor line.
 #include "app/mainwindow.h"
+#include "ui_mainwindow.h"
 
 #include "base/helpers.h"
 #include "app/popup.h"
@@ -15,7 +16,9 @@
 #include "protocol/powerunit.h"
 #include "recording/swapfile.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QtMath>
 
 #include <cmath>
@@ -172,4 +175,39 @@ void MainWindow::showReadout(double time, const QList<double>& values)
     }
     m_readoutLabel->setText(label);
     m_popup->setPopupText(popup);
+}
+
+void MainWindow::createPlotViewEntries()
+{
+    m_fitAllAction = new QAction(this);
+    m_fitAllAction->setObjectName(QStringLiteral("viewFitAll"));
+    connect(m_fitAllAction, &QAction::triggered, this, [this] {
+        if (GLWidget* widget = currentWidget()) {
+            widget->view()->fitAll();
+            widget->plotter()->replot();
+        }
+    });
+    m_overviewAction = new QAction(this);
+    m_overviewAction->setObjectName(QStringLiteral("viewOverview"));
+    m_overviewAction->setCheckable(true);
+    m_overviewAction->setChecked(true);
+    connect(m_overviewAction, &QAction::toggled, this, &MainWindow::showOverviews);
+    m_viewMenu->insertAction(m_viewPlotEnd, m_fitAllAction);
+    m_viewMenu->insertAction(m_viewPlotEnd, m_overviewAction);
+    retranslatePlotViewEntries();
+}
+
+void MainWindow::retranslatePlotViewEntries()
+{
+    if (!m_fitAllAction)
+        return;
+    m_fitAllAction->setText(tr("Fit all"));
+    m_overviewAction->setText(tr("Overview of the recording"));
+}
+
+// Every tab's strip, and those of tabs yet to come.
+void MainWindow::showOverviews(bool shown)
+{
+    for (QWidget* strip : ui->tabWidget->findChildren<QWidget*>(QStringLiteral("overviewStrip")))
+        strip->setVisible(shown);
 }

@@ -328,7 +328,7 @@ QString GLWidget::axisLabel(const QString& unit, bool fahrenheit)
     if (unit == QLatin1String("Hz"))
         return tr("Frequency, Hz");
     if (unit == QLatin1String("C"))
-        return fahrenheit ? tr("Temperature, \u00b0F") : tr("Temperature, \u00b0C");
+        return fahrenheit ? tr("Temperature, °F") : tr("Temperature, °C");
     return unit;
 }
 

@@ -48,24 +48,15 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
     setObjectName(QStringLiteral("navigationBar"));
     m_scrollBar->setObjectName(QStringLiteral("timeScrollBar"));
     m_goTo->setObjectName(QStringLiteral("goToTime"));
-    m_goTo->setPlaceholderText(tr("Go to time…"));
-    m_goTo->setToolTip(tr("Seconds, or hours:minutes:seconds; Enter centres the view there"));
     m_goTo->setClearButtonEnabled(true);
     m_goTo->setMaximumWidth(160);
     m_fitAll->setObjectName(QStringLiteral("fitAll"));
-    m_fitAll->setText(tr("Fit all"));
-    m_fitAll->setToolTip(tr("Show the whole recording"));
 
     m_cursorsButton->setObjectName(QStringLiteral("cursorsButton"));
-    m_cursorsButton->setText(tr("Cursors"));
-    m_cursorsButton->setToolTip(tr("Two time cursors to drag on the plot, with the values at each and their "
-                                   "differences. Control and drag on the plot selects a span."));
     m_cursorsButton->setCheckable(true);
     m_statisticsButton->setObjectName(QStringLiteral("statisticsButton"));
-    m_statisticsButton->setText(tr("Statistics"));
-    m_statisticsButton->setToolTip(tr("Minimum, maximum, mean, charge and energy of the span between the cursors, "
-                                      "or of the whole recording"));
     m_statisticsButton->setCheckable(true);
+    retranslate();
     m_statistics->hide();
     m_cursorReadout->setObjectName(QStringLiteral("cursorReadout"));
     m_cursorReadout->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -109,6 +100,30 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
         m_statistics->scheduleUpdate();
     });
     syncScrollBar();
+}
+
+void NavigationBar::retranslate()
+{
+    m_goTo->setPlaceholderText(tr("Go to time…"));
+    m_goTo->setToolTip(tr("Seconds, or hours:minutes:seconds; Enter centres the view there"));
+    m_fitAll->setText(tr("Fit all"));
+    m_fitAll->setToolTip(tr("Show the whole recording"));
+    m_cursorsButton->setText(tr("Cursors"));
+    m_cursorsButton->setToolTip(tr("Two time cursors to drag on the plot, with the values at each and their "
+                                   "differences. Control and drag on the plot selects a span."));
+    m_statisticsButton->setText(tr("Statistics"));
+    m_statisticsButton->setToolTip(tr("Minimum, maximum, mean, charge and energy of the span between the cursors, "
+                                      "or of the whole recording"));
+}
+
+void NavigationBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        updateCursorReadout();
+        m_statistics->scheduleUpdate();
+    }
+    QWidget::changeEvent(event);
 }
 
 bool NavigationBar::parseTime(const QString& text, double* seconds)

@@ -25,7 +25,11 @@ public:
     // anything else.
     static bool parseTime(const QString& text, double* seconds);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void syncScrollBar();
     void scrollTo(int ms);
     void goToTyped();

@@ -28,7 +28,6 @@ OverviewStrip::OverviewStrip(GLWidget* tab, RecordingView* view, QWidget* parent
     setMinimumHeight(kHeight);
     setMaximumHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(tr("The whole recording: click or drag to move the view"));
     connect(view, &RecordingView::viewChanged, this, qOverload<>(&QWidget::update));
     connect(view, &RecordingView::summaryChanged, this, qOverload<>(&QWidget::update));
     // Progress of a background build reaches the strip by polling: the
@@ -40,6 +39,13 @@ OverviewStrip::OverviewStrip(GLWidget* tab, RecordingView* view, QWidget* parent
             m_progressTimer.stop();
     });
     m_progressTimer.start();
+}
+
+bool OverviewStrip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip)
+        setToolTip(tr("The whole recording: click or drag to move the view"));
+    return QWidget::event(event);
 }
 
 QSize OverviewStrip::sizeHint() const

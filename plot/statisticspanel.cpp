@@ -34,8 +34,6 @@ StatisticsPanel::StatisticsPanel(GLWidget* tab, RecordingView* view, QWidget* pa
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * kVisibleLines + 12);
     m_copy->setObjectName(QStringLiteral("copyStatistics"));
-    m_copy->setText(tr("Copy"));
-    m_copy->setToolTip(tr("Copy the statistics as text"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_text, 1);
@@ -46,6 +44,20 @@ StatisticsPanel::StatisticsPanel(GLWidget* tab, RecordingView* view, QWidget* pa
     connect(&m_updateTimer, &QTimer::timeout, this, &StatisticsPanel::update);
     connect(view, &RecordingView::summaryChanged, this, &StatisticsPanel::scheduleUpdate);
     connect(m_copy, &QToolButton::clicked, this, [this] { QApplication::clipboard()->setText(text()); });
+    retranslate();
+}
+
+void StatisticsPanel::retranslate()
+{
+    m_copy->setText(tr("Copy"));
+    m_copy->setToolTip(tr("Copy the statistics as text"));
+}
+
+void StatisticsPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 QString StatisticsPanel::text() const

@@ -27,7 +27,11 @@ public slots:
     // (a cursor drag) cost one computation.
     void scheduleUpdate();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void update();
 
     GLWidget* m_tab;

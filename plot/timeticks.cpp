@@ -205,7 +205,11 @@ bool applyTimeTicks(PlotAxis* axis, QList<double>& ticks, QList<QString>& labels
     Helpers::timeToLabels(step, ticks, labels, majors);
     fillSubTicks(ticks, subTickCount(step), range, axis->subTickVector());
     trimToVisible(range, ticks, labels, majors);
-    thinToWidth(axis->axisRect() ? axis->axisRect()->width() : 0, ticks, labels, axis->subTickVector());
+    // Ticks are made before the layout follows a new plot size: the width
+    // comes from the plot's viewport less the rect's last margins.
+    const QCPAxisRect* rect = axis->axisRect();
+    const int margins = rect ? rect->outerRect().width() - rect->width() : 0;
+    thinToWidth(axis->parentPlot()->viewport().width() - margins, ticks, labels, axis->subTickVector());
     axis->setLabel(QString());
     return true;
 }

@@ -69,6 +69,179 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>невідома команда «%1»</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>невідомий параметр «%1»</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 не приймає значення</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 потребує значення</translation>
+    </message>
+    <message>
+        <source>%1 needs a number of seconds, not &quot;%2&quot;</source>
+        <translation>%1 потребує числа секунд, а не «%2»</translation>
+    </message>
+    <message>
+        <source>no recording given</source>
+        <translation>не вказано запис</translation>
+    </message>
+    <message>
+        <source>one recording only, not &quot;%1&quot;</source>
+        <translation>лише один запис, а не «%1»</translation>
+    </message>
+    <message>
+        <source>--from is after --to</source>
+        <translation>--from пізніше за --to</translation>
+    </message>
+    <message>
+        <source>data logger</source>
+        <translation>реєстратор даних</translation>
+    </message>
+    <message>
+        <source>unknown: the times of its first and last records are not usable</source>
+        <translation>невідома: часи першого й останнього записів непридатні</translation>
+    </message>
+    <message>
+        <source>File: %1
+</source>
+        <translation>Файл: %1
+</translation>
+    </message>
+    <message>
+        <source>Model: %1
+</source>
+        <translation>Модель: %1
+</translation>
+    </message>
+    <message>
+        <source>Start: %1
+</source>
+        <translation>Початок: %1
+</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>невідомо</translation>
+    </message>
+    <message>
+        <source>Rate: %1 Hz
+</source>
+        <translation>Частота: %1 Hz
+</translation>
+    </message>
+    <message>
+        <source>Records: %1
+</source>
+        <translation>Записів: %1
+</translation>
+    </message>
+    <message>
+        <source>Duration: %1
+</source>
+        <translation>Тривалість: %1
+</translation>
+    </message>
+    <message>
+        <source>Channels: %1
+</source>
+        <translation>Канали: %1
+</translation>
+    </message>
+    <message>
+        <source>  %1: %2
+</source>
+        <translation>  %1: %2
+</translation>
+    </message>
+    <message>
+        <source>  %1: %2 [%3]
+</source>
+        <translation>  %1: %2 [%3]
+</translation>
+    </message>
+    <message>
+        <source>Size: %1 bytes
+</source>
+        <translation>Розмір: %1 байтів
+</translation>
+    </message>
+    <message>
+        <source>the CSV would replace the recording</source>
+        <translation>CSV замінив би сам запис</translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --help&quot;.
+</source>
+        <translation>Спробуйте «%1 --help».
+</translation>
+    </message>
+    <message>
+        <source>Usage: %1
+</source>
+        <translation>Використання: %1
+</translation>
+    </message>
+    <message>
+        <source>ampora info RECORDING</source>
+        <translation>ampora info ЗАПИС</translation>
+    </message>
+    <message>
+        <source>ampora export RECORDING [-o OUT.csv] [--from SECONDS] [--to SECONDS]</source>
+        <translation>ampora export ЗАПИС [-o ВИХІД.csv] [--from СЕКУНДИ] [--to СЕКУНДИ]</translation>
+    </message>
+    <message>
+        <source>ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json]</source>
+        <translation>ampora stats ЗАПИС [--from СЕКУНДИ] [--to СЕКУНДИ] [--json]</translation>
+    </message>
+    <message>
+        <source>Usage: ampora [COMMAND RECORDING [OPTIONS]]
+With no command, or only Qt options such as -platform, the window starts.
+
+Commands:
+  info RECORDING     describe a recording: model, start, rate, records, duration, channels, size
+  export RECORDING   write its records as CSV, to standard output or to -o OUT.csv
+  stats RECORDING    print statistics of its records, as text or as JSON
+  --version          print the name and version
+  --help             print this help
+
+Options:
+  --from SECONDS     only records from this time on, itself included (export, stats)
+  --to SECONDS       only records up to this time, itself included (export, stats)
+  -o, --output FILE  write the CSV to FILE instead of standard output (export)
+  --json             print the statistics as JSON (stats)
+
+Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
+</source>
+        <translation>Використання: ampora [КОМАНДА ЗАПИС [ПАРАМЕТРИ]]
+Без команди або лише з параметрами Qt, як-от -platform, запускається вікно.
+
+Команди:
+  info ЗАПИС         опис запису: модель, початок, частота, записи, тривалість, канали, розмір
+  export ЗАПИС       записати його дані як CSV у стандартний вивід або в -o ВИХІД.csv
+  stats ЗАПИС        вивести статистику його даних як текст або як JSON
+  --version          вивести назву й версію
+  --help             вивести цю довідку
+
+Параметри:
+  --from СЕКУНДИ     лише записи від цього часу, включно з ним (export, stats)
+  --to СЕКУНДИ       лише записи до цього часу, включно з ним (export, stats)
+  -o, --output ФАЙЛ  записати CSV у ФАЙЛ замість стандартного виводу (export)
+  --json             вивести статистику як JSON (stats)
+
+Код виходу: 0 виконано, 1 файл не вдається прочитати чи записати, 2 помилка використання.
+</translation>
+    </message>
+</context>
+<context>
     <name>Downloader</name>
     <message>
         <source>The download stalled and was stopped.</source>
@@ -112,6 +285,26 @@
     <message>
         <source>, Measurement time: %3</source>
         <translation>, Час вимірювання: %3</translation>
+    </message>
+    <message>
+        <source>Voltage, V</source>
+        <translation>Напруга, V</translation>
+    </message>
+    <message>
+        <source>Current, A</source>
+        <translation>Струм, A</translation>
+    </message>
+    <message>
+        <source>Frequency, Hz</source>
+        <translation>Частота, Hz</translation>
+    </message>
+    <message>
+        <source>Temperature, °F</source>
+        <translation>Температура, °F</translation>
+    </message>
+    <message>
+        <source>Temperature, °C</source>
+        <translation>Температура, °C</translation>
     </message>
 </context>
 <context>
@@ -466,6 +659,129 @@
     <message>
         <source>Close %1?</source>
         <translation>Закрити %1?</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Експорт</translation>
+    </message>
+    <message>
+        <source>Export CSV of the whole recording…</source>
+        <translation>Експортувати в CSV увесь запис…</translation>
+    </message>
+    <message>
+        <source>Export CSV of the visible span…</source>
+        <translation>Експортувати в CSV видимий проміжок…</translation>
+    </message>
+    <message>
+        <source>Export CSV of the selection…</source>
+        <translation>Експортувати в CSV виділений проміжок…</translation>
+    </message>
+    <message>
+        <source>Save plot image…</source>
+        <translation>Зберегти зображення графіка…</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>Експорт у CSV</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Файли CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Exporting %1</source>
+        <translation>Експортування %1</translation>
+    </message>
+    <message>
+        <source>Exported to %1</source>
+        <translation>Експортовано до %1</translation>
+    </message>
+    <message>
+        <source>Export cancelled; no file was written</source>
+        <translation>Експорт скасовано; файл не записано</translation>
+    </message>
+    <message>
+        <source>The CSV file could not be written: %1</source>
+        <translation>Не вдалося записати файл CSV: %1</translation>
+    </message>
+    <message>
+        <source>PNG image (*.png)</source>
+        <translation>Зображення PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG drawing (*.svg)</source>
+        <translation>Малюнок SVG (*.svg)</translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf)</source>
+        <translation>Документ PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Save plot image</source>
+        <translation>Збереження зображення графіка</translation>
+    </message>
+    <message>
+        <source>Plot saved to %1</source>
+        <translation>Графік збережено до %1</translation>
+    </message>
+    <message>
+        <source>The image could not be written: %1</source>
+        <translation>Не вдалося записати зображення: %1</translation>
+    </message>
+    <message>
+        <source>Autoscale</source>
+        <translation>Автомасштаб</translation>
+    </message>
+    <message>
+        <source>Fit the value axes to the data shown. Double-click a value axis to fit only that one</source>
+        <translation>Підігнати осі значень під показані дані. Подвійне клацання на осі значень підганяє лише її</translation>
+    </message>
+    <message>
+        <source>Fit all</source>
+        <translation>Увесь запис</translation>
+    </message>
+    <message>
+        <source>Overview of the recording</source>
+        <translation>Огляд запису</translation>
+    </message>
+</context>
+<context>
+    <name>NavigationBar</name>
+    <message>
+        <source>Go to time…</source>
+        <translation>Перейти до часу…</translation>
+    </message>
+    <message>
+        <source>Seconds, or hours:minutes:seconds; Enter centres the view there</source>
+        <translation>Секунди або години:хвилини:секунди; Enter ставить цей час у центр</translation>
+    </message>
+    <message>
+        <source>Fit all</source>
+        <translation>Увесь запис</translation>
+    </message>
+    <message>
+        <source>Show the whole recording</source>
+        <translation>Показати увесь запис</translation>
+    </message>
+    <message>
+        <source>Cursors</source>
+        <translation>Курсори</translation>
+    </message>
+    <message>
+        <source>Two time cursors to drag on the plot, with the values at each and their differences. Control and drag on the plot selects a span.</source>
+        <translation>Два курсори часу, які можна перетягувати по графіку, зі значеннями в кожному та різницею між ними. Перетягування з Control на графіку виділяє проміжок.</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Статистика</translation>
+    </message>
+    <message>
+        <source>Minimum, maximum, mean, charge and energy of the span between the cursors, or of the whole recording</source>
+        <translation>Мінімум, максимум, середнє, заряд і енергія проміжку між курсорами або всього запису</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Час</translation>
     </message>
 </context>
 <context>
@@ -1206,6 +1522,17 @@
     </message>
 </context>
 <context>
+    <name>OverviewStrip</name>
+    <message>
+        <source>The whole recording: click or drag to move the view</source>
+        <translation>Увесь запис: клацніть або перетягніть, щоб перемістити видиму частину</translation>
+    </message>
+    <message>
+        <source>Summarising the recording… %1%</source>
+        <translation>Підсумовування запису… %1%</translation>
+    </message>
+</context>
+<context>
     <name>PowerAxisRect</name>
     <message>
         <source>Use mouse to move time window left and right. Use mouse wheel to zoom in or zoom out the time window displayed</source>
@@ -1507,6 +1834,56 @@
     <message>
         <source>%1 could not be deleted: %2</source>
         <translation>Не вдалося видалити %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SpanStatistics</name>
+    <message>
+        <source>Span: %1 s – %2 s: no records</source>
+        <translation>Проміжок: %1 s – %2 s: записів немає</translation>
+    </message>
+    <message>
+        <source>Span: %1 s – %2 s (%3 s, %4 records)</source>
+        <translation>Проміжок: %1 s – %2 s (%3 s, записів: %4)</translation>
+    </message>
+    <message>
+        <source>no values</source>
+        <translation>значень немає</translation>
+    </message>
+    <message>
+        <source>min %1 %5, max %2 %5, mean %3 %5, sd %4 %5</source>
+        <translation>мін %1 %5, макс %2 %5, середнє %3 %5, ст. відх. %4 %5</translation>
+    </message>
+    <message>
+        <source>, charge %1 Ah</source>
+        <translation>, заряд %1 Ah</translation>
+    </message>
+    <message>
+        <source>%1 output: energy %2 Wh, mean power %3 W</source>
+        <translation>Вихід %1: енергія %2 Wh, середня потужність %3 W</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsPanel</name>
+    <message>
+        <source>Copy</source>
+        <translation>Копіювати</translation>
+    </message>
+    <message>
+        <source>Copy the statistics as text</source>
+        <translation>Скопіювати статистику як текст</translation>
+    </message>
+    <message>
+        <source>Summarising the recording…</source>
+        <translation>Підсумовування запису…</translation>
+    </message>
+    <message>
+        <source>Selection from cursor A to cursor B</source>
+        <translation>Виділення від курсора A до курсора B</translation>
+    </message>
+    <message>
+        <source>Whole recording</source>
+        <translation>Увесь запис</translation>
     </message>
 </context>
 <context>
