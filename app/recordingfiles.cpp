@@ -143,6 +143,8 @@ bool MainWindow::loadFile(const QString& path)
         widget->deleteLater();
     }
     enableToolbar(true, false);
+    // The hint was asked for when the tab appeared, before its records.
+    updateHint();
     if (PowerPlot* plot = widget->plotter())
         plot->timeAxis()->setTwoRowLabels(true);
     return ok;

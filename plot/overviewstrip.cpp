@@ -8,11 +8,13 @@
 #include "plot/recordingview.h"
 #include "recording/swapfile.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr int kProgressPeriodMs = 200;
@@ -88,7 +90,7 @@ void OverviewStrip::paintEnvelopes(QPainter& painter, const QRect& area)
     const QList<int>& order = m_tab->swapFile()->channelOrder();
     const bool dark = Settings().darkColor();
     for (int k = 0; k < summary.values(); ++k) {
-        const QVector<Summary::EnvelopePoint> points = summary.envelope(k, 0, end, area.width());
+        const QVector<Summary::EnvelopePoint> points = envelopeOf(k, area.width());
         if (points.isEmpty())
             continue;
         double low = points.first().min;
@@ -110,6 +112,50 @@ void OverviewStrip::paintEnvelopes(QPainter& painter, const QRect& area)
             painter.fillRect(QRect(QPoint(x0, y(p.max)), QPoint(x1, y(p.min))), colour);
         }
     }
+}
+
+QVector<Summary::EnvelopePoint> OverviewStrip::envelopeOf(int k, int width)
+{
+    const Summary& summary = m_view->summary();
+    if (summary.recordCount() <= kRawRecords && summary.recordCount() / Summary::kBaseRecords < width)
+        return rawColumns(k, width);
+    return summary.envelope(k, 0, extent(), width);
+}
+
+const QVector<Summary::EnvelopePoint>& OverviewStrip::rawColumns(int k, int width)
+{
+    const Summary& summary = m_view->summary();
+    if (m_columns.records != summary.recordCount() || m_columns.width != width) {
+        m_columns = Columns{summary.recordCount(), width, {}};
+        m_columns.values.resize(summary.values());
+        // The file is read by path, apart from the tab's own handle, which a
+        // run may be appending through.
+        QFile file(m_tab->swapFile()->fileName());
+        const int doubles = summary.values() + 1;
+        std::vector<double> records(size_t(summary.recordCount() * doubles));
+        const qint64 bytes = qint64(records.size() * sizeof(double));
+        if (file.open(QIODevice::ReadOnly) && file.seek(SwapFile::kBlockSize)
+            && file.read(reinterpret_cast<char*>(records.data()), bytes) == bytes) {
+            const double end = extent();
+            for (int v = 0; v < summary.values(); ++v) {
+                QVector<Summary::EnvelopePoint>& columns = m_columns.values[v];
+                for (qint64 r = 0; r < summary.recordCount(); ++r) {
+                    const double t = records[size_t(r * doubles)];
+                    const double value = records[size_t(r * doubles + 1 + v)];
+                    if (!std::isfinite(t) || !std::isfinite(value))
+                        continue;
+                    const int column = std::clamp(int(t / end * width), 0, width - 1);
+                    const double start = end * column / width;
+                    if (columns.isEmpty() || columns.last().start != start)
+                        columns.append({start, end * (column + 1) / width, value, value});
+                    columns.last().min = std::min(columns.last().min, value);
+                    columns.last().max = std::max(columns.last().max, value);
+                }
+            }
+        }
+    }
+    static const QVector<Summary::EnvelopePoint> none;
+    return k < m_columns.values.size() ? m_columns.values[k] : none;
 }
 
 void OverviewStrip::paintView(QPainter& painter, const QRect& area)

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "recording/summary.h"
+
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 class GLWidget;
@@ -27,6 +30,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // Per pixel column and value position, the extremes of a short
+    // recording read from its file: its summary's buckets would be wider
+    // than a column. Kept while the recording and the strip stay the same.
+    struct Columns
+    {
+        qint64 records = -1;
+        int width = 0;
+        QVector<QVector<Summary::EnvelopePoint>> values;
+    };
+    static constexpr qint64 kRawRecords = 200000;
+    const QVector<Summary::EnvelopePoint>& rawColumns(int k, int width);
+    QVector<Summary::EnvelopePoint> envelopeOf(int k, int width);
     double extent() const;
     void paintEnvelopes(QPainter& painter, const QRect& area);
     void paintView(QPainter& painter, const QRect& area);
@@ -35,4 +50,5 @@ private:
     GLWidget* m_tab;
     RecordingView* m_view;
     QTimer m_progressTimer;
+    Columns m_columns;
 };

@@ -15,6 +15,7 @@
 //   points <i> <n>                the first n points of graph i as time:value
 //   closetab <i>                  asks to close tab i, as its close button does
 //   dragtime <pixels>             drags the time axis of the current tab by pixels to the right
+//   plaintext <object>            a plain text field's text, its lines joined by " | "
 //   settext <object> <text>       focuses a line edit and sets its text, as typing would
 //   timerange                     the current tab's time axis range: lower upper
 //   plotarea                      the current plot's axis rect on the screen: x y width height
@@ -65,6 +66,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <qcustomplot.h>
 #include <QFile>
@@ -447,6 +449,10 @@ QString answer(const QString& command, const QStringList& args)
     }
     if (command == QLatin1String("dragtime"))
         return dragTime(args.value(0).toInt());
+    if (command == QLatin1String("plaintext")) {
+        auto* edit = find<QPlainTextEdit>(args.value(0));
+        return edit ? edit->toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" | ")) : QStringLiteral("error no text field");
+    }
     if (command == QLatin1String("settext")) {
         auto* edit = find<QLineEdit>(args.value(0));
         if (!edit)
