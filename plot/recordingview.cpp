@@ -176,11 +176,13 @@ void RecordingView::fillEnvelope(const QCPRange& view)
             m_summary.envelope(k, view.lower - view.size() / 2, view.upper + view.size() / 2, pixels);
         points.clear();
         points.reserve(envelope.size() * 2);
-        // Each bucket as a stroke from its minimum to its maximum: dense
-        // enough, the strokes fill the band the values took.
+        // Each bucket as a stroke from its minimum at its first record to
+        // its maximum at its last: dense enough, the strokes fill the band
+        // the values took, and they reach as far as the records do.
         for (const Summary::EnvelopePoint& p : envelope) {
             points.append(QCPGraphData(p.start, p.min));
-            points.append(QCPGraphData((p.start + p.end) / 2, p.max));
+            if (p.end > p.start)
+                points.append(QCPGraphData(p.end, p.max));
         }
         series[k]->set(points, true);
     }
