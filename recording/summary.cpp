@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/summary.h"
 
+#include "recording/bucketsums.h"
+
 #include "recording/swapfile.h"
 #include "recording/swapfileheader.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -24,12 +26,15 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNoShift = std::numeric_limits<double>::quiet_NaN();
 // Large enough that a read costs about what the disk or cache delivers,
-// small enough that the block being read and the one being summed stay
-// cheap to hold.
-constexpr qint64 kReadBytes = 8 << 20;
+// small enough that the block stays in the processor's cache while it is
+// summed.
+constexpr qint64 kReadBytes = 512 << 10;
+// The most threads a summary is built on; more would wait for memory.
+constexpr int kBuildThreads = 4;
+constexpr double kNoTime = std::numeric_limits<double>::quiet_NaN();
 
-// Offsets inside one value position's statistics.
-enum Stat { Min = 0, Max = 1, Sum = 2, SumSquares = 3, Count = 4 };
+using namespace BucketSums;
+constexpr int kStatsPerValue = PerValue;
 
 // Grows by half rather than doubling: the summary of a day-long run must stay
 // small even right after its storage grew.
@@ -46,172 +51,21 @@ qint64 bytesOf(const std::vector<T>& v)
     return qint64(v.capacity() * sizeof(T));
 }
 
-// Two values at a time, record by record: what lets a pass over a file keep
-// up with reading it.
-using Double2 = double __attribute__((vector_size(16)));
-
-Double2 load2(const double* p)
+// Reads bytes of records from offset on, counted from the first record.
+bool readRecords(int handle, double* into, qint64 bytes, qint64 offset)
 {
-    Double2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    char* to = reinterpret_cast<char*>(into);
+    for (qint64 done = 0; done < bytes;) {
+        const ssize_t got =
+            ::pread(handle, to + done, size_t(bytes - done), off_t(SwapFile::kBlockSize + offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
 }
-
-// The statistics of a bucket's values taken as all finite, the record width
-// known at compile time so that everything stays in registers.
-template <int N>
-void sumBucket(const double* values, int stride, const double* shifts, double* stats, int statsPerValue)
-{
-    constexpr int kTwos = N / 2;
-    Double2 min[kTwos > 0 ? kTwos : 1], max[kTwos > 0 ? kTwos : 1], sum[kTwos > 0 ? kTwos : 1],
-        squares[kTwos > 0 ? kTwos : 1], shift[kTwos > 0 ? kTwos : 1];
-    for (int p = 0; p < kTwos; ++p) {
-        min[p] = Double2{kInf, kInf};
-        max[p] = -min[p];
-        sum[p] = squares[p] = Double2{0, 0};
-        shift[p] = load2(shifts + 2 * p);
-    }
-    double lastMin = kInf, lastMax = -kInf, lastSum = 0, lastSquares = 0;
-    const double lastShift = shifts[N - 1];
-    for (int r = 0; r < Summary::kBaseRecords; ++r) {
-        const double* v = values + r * stride;
-#pragma GCC unroll 4
-        for (int p = 0; p < kTwos; ++p) {
-            const Double2 x = load2(v + 2 * p);
-            min[p] = x < min[p] ? x : min[p];
-            max[p] = x > max[p] ? x : max[p];
-            const Double2 d = x - shift[p];
-            sum[p] += d;
-            squares[p] += d * d;
-        }
-        if (N % 2 == 1) {
-            const double x = v[N - 1];
-            lastMin = std::min(lastMin, x);
-            lastMax = std::max(lastMax, x);
-            lastSum += x - lastShift;
-            lastSquares += (x - lastShift) * (x - lastShift);
-        }
-    }
-    for (int k = 0; k < N; ++k) {
-        double* s = stats + k * statsPerValue;
-        const bool paired = k < 2 * kTwos;
-        s[Min] = paired ? min[k / 2][k % 2] : lastMin;
-        s[Max] = paired ? max[k / 2][k % 2] : lastMax;
-        s[Sum] = paired ? sum[k / 2][k % 2] : lastSum;
-        s[SumSquares] = paired ? squares[k / 2][k % 2] : lastSquares;
-        s[Count] = Summary::kBaseRecords;
-    }
-}
-
-// Reads a recording's records block by block in a thread of its own, one
-// block ahead of the one being summed: reading and summing then overlap, and
-// a pass costs about what the slower of the two costs.
-class ReadAhead
-{
-public:
-    ReadAhead(int handle, qint64 blockBytes, qint64 totalBytes)
-        : m_handle(handle)
-        , m_blockBytes(blockBytes)
-        , m_totalBytes(totalBytes)
-    {
-        for (Buffer& buffer : m_buffers)
-            buffer.data.resize(size_t(std::min(blockBytes, totalBytes)) / sizeof(double));
-        m_thread = std::thread([this] { run(); });
-    }
-
-    ~ReadAhead()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-
-    // The next block in file order; nullptr when a read failed.
-    const double* next(qint64* bytes)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const Buffer& buffer = m_buffers[m_taken % 2];
-        m_changed.wait(lock, [&] { return buffer.full || m_failed; });
-        if (!buffer.full)
-            return nullptr;
-        *bytes = buffer.bytes;
-        return buffer.data.data();
-    }
-
-    // The block from next() is done with.
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_buffers[m_taken++ % 2].full = false;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    struct Buffer
-    {
-        std::vector<double> data;
-        qint64 bytes = 0;
-        bool full = false;
-    };
-
-    void run()
-    {
-        for (qint64 offset = 0, block = 0; offset < m_totalBytes; ++block) {
-            Buffer& buffer = m_buffers[block % 2];
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [&] { return !buffer.full || m_stop; });
-                if (m_stop)
-                    return;
-            }
-            const qint64 bytes = std::min(m_blockBytes, m_totalBytes - offset);
-            const bool read = readFully(reinterpret_cast<char*>(buffer.data.data()), bytes, offset);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                buffer.bytes = bytes;
-                buffer.full = read;
-                m_failed = !read;
-            }
-            m_changed.notify_all();
-            if (!read)
-                return;
-            offset += bytes;
-        }
-    }
-
-    bool readFully(char* into, qint64 bytes, qint64 offset) const
-    {
-        for (qint64 done = 0; done < bytes;) {
-            const ssize_t got = ::pread(m_handle, into + done, size_t(bytes - done),
-                                        off_t(SwapFile::kBlockSize + offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            done += got;
-        }
-        return true;
-    }
-
-    const int m_handle;
-    const qint64 m_blockBytes;
-    const qint64 m_totalBytes;
-    Buffer m_buffers[2];
-    qint64 m_taken = 0;
-    bool m_failed = false;
-    bool m_stop = false;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -223,6 +77,8 @@ Summary::Summary(int values, const QList<Pair>& pairs)
             m_pairs.append(pair);
     }
     m_stride = m_values * kStatsPerValue + 2 * int(m_pairs.size());
+    m_lanePairs = std::min(int(m_pairs.size()), kMaxPairs);
+    m_laneSum = BucketSums::function(m_values, m_lanePairs, widestLanes());
     m_levels.resize(1);
     m_shifts.assign(size_t(m_values), kNoShift);
 }
@@ -295,16 +151,39 @@ void Summary::reserveFor(qint64 records)
     }
 }
 
-void Summary::beginBucket(double time)
+void Summary::openBuckets(qint64 count)
 {
     Level& base = m_levels[0];
-    growFor(base.stats, size_t(m_stride));
-    growFor(base.starts, 1);
-    growFor(base.ends, 1);
-    base.stats.resize(base.stats.size() + size_t(m_stride));
+    growFor(base.stats, size_t(count * m_stride));
+    growFor(base.starts, size_t(count));
+    growFor(base.ends, size_t(count));
+    base.stats.resize(base.stats.size() + size_t(count * m_stride));
+    base.starts.resize(base.starts.size() + size_t(count));
+    base.ends.resize(base.ends.size() + size_t(count));
+}
+
+// A bucket whose first record has no finite time starts at the last finite
+// time before it; one without any ends there too.
+void Summary::closeBuckets(qint64 count)
+{
+    Level& base = m_levels[0];
+    for (size_t j = size_t(base.size() - count); j < size_t(base.size()); ++j) {
+        if (!std::isfinite(base.starts[j]))
+            base.starts[j] = m_lastTime;
+        if (std::isfinite(base.ends[j]))
+            m_lastTime = base.ends[j];
+        base.ends[j] = m_lastTime;
+    }
+    m_records += count * kBaseRecords;
+    base.finished = m_records / kBaseRecords;
+}
+
+void Summary::beginBucket(double time)
+{
+    openBuckets(1);
+    Level& base = m_levels[0];
     clearStats(base.stats.data() + base.stats.size() - m_stride);
-    base.starts.push_back(time);
-    base.ends.push_back(time);
+    base.starts.back() = base.ends.back() = time;
 }
 
 void Summary::appendRecord(double time, const double* values)
@@ -344,46 +223,25 @@ void Summary::appendRecord(double time, const double* values)
     base.finished = m_records / kBaseRecords;
 }
 
-bool Summary::sumFiniteBucket(const double* values, int stride, double* stats) const
-{
-    const double* shifts = m_shifts.data();
-    switch (m_values) {
-    case 1: sumBucket<1>(values, stride, shifts, stats, kStatsPerValue); return true;
-    case 2: sumBucket<2>(values, stride, shifts, stats, kStatsPerValue); return true;
-    case 3: sumBucket<3>(values, stride, shifts, stats, kStatsPerValue); return true;
-    case 4: sumBucket<4>(values, stride, shifts, stats, kStatsPerValue); return true;
-    case 5: sumBucket<5>(values, stride, shifts, stats, kStatsPerValue); return true;
-    case 6: sumBucket<6>(values, stride, shifts, stats, kStatsPerValue); return true;
-    case 7: sumBucket<7>(values, stride, shifts, stats, kStatsPerValue); return true;
-    case 8: sumBucket<8>(values, stride, shifts, stats, kStatsPerValue); return true;
-    default: return false; // wider than any recording: value by value
-    }
-}
-
 // A whole level-0 bucket at once. Every value is taken to be finite; sums
 // that come out not finite tell that one was not, and only then is its column
 // gone through again value by value.
-void Summary::appendBucket(const double* records, int stride)
+void Summary::sumBucket(const double* records, double* stats, double* start, double* end) const
 {
-    beginBucket(std::isfinite(records[0]) ? records[0] : m_lastTime);
+    const int stride = m_values + 1;
+    *start = records[0];
+    *end = kNoTime;
     for (int r = kBaseRecords - 1; r >= 0; --r) {
         if (std::isfinite(records[r * stride])) {
-            m_lastTime = records[r * stride];
+            *end = records[r * stride];
             break;
         }
     }
-    Level& base = m_levels[0];
-    double* stats = base.stats.data() + base.stats.size() - m_stride;
-    for (int k = 0; k < m_values; ++k) {
-        for (int r = 0; r < kBaseRecords && std::isnan(m_shifts[size_t(k)]); ++r) {
-            if (std::isfinite(records[r * stride + 1 + k]))
-                m_shifts[size_t(k)] = records[r * stride + 1 + k];
-        }
-    }
-    const bool summed = sumFiniteBucket(records + 1, stride, stats);
+    if (m_laneSum)
+        m_laneSum(records, m_shifts.data(), m_pairs.constData(), stats);
     for (int k = 0; k < m_values; ++k) {
         double* s = stats + k * kStatsPerValue;
-        if (summed && std::isfinite(s[Sum]) && std::isfinite(s[SumSquares]))
+        if (m_laneSum && std::isfinite(s[Sum]) && std::isfinite(s[SumSquares]))
             continue;
         const double shift = m_shifts[size_t(k)];
         s[Min] = kInf;
@@ -401,30 +259,95 @@ void Summary::appendBucket(const double* records, int stride)
         }
     }
     double* products = stats + m_values * kStatsPerValue;
-    for (const Pair& pair : m_pairs) {
-        const double* u = records + 1 + pair.voltage;
-        const double* i = records + 1 + pair.current;
-        double sum0 = 0, sum1 = 0;
-        for (int r = 0; r < kBaseRecords; r += 2) {
-            sum0 += u[r * stride] * i[r * stride];
-            sum1 += u[(r + 1) * stride] * i[(r + 1) * stride];
-        }
-        products[0] = sum0 + sum1;
-        products[1] = kBaseRecords;
-        if (!std::isfinite(products[0])) {
-            products[0] = products[1] = 0;
-            for (int r = 0; r < kBaseRecords; ++r) {
-                if (std::isfinite(u[r * stride]) && std::isfinite(i[r * stride])) {
-                    products[0] += u[r * stride] * i[r * stride];
-                    products[1] += 1;
-                }
+    for (int p = 0; p < m_pairs.size(); ++p, products += 2) {
+        if (m_laneSum && p < m_lanePairs && std::isfinite(products[0]))
+            continue;
+        const double* u = records + 1 + m_pairs[p].voltage;
+        const double* i = records + 1 + m_pairs[p].current;
+        products[0] = products[1] = 0;
+        for (int r = 0; r < kBaseRecords; ++r) {
+            if (std::isfinite(u[r * stride]) && std::isfinite(i[r * stride])) {
+                products[0] += u[r * stride] * i[r * stride];
+                products[1] += 1;
             }
         }
-        products += 2;
     }
-    base.ends.back() = m_lastTime;
-    m_records += kBaseRecords;
-    base.finished = m_records / kBaseRecords;
+}
+
+void Summary::takeShifts(const double* records, qint64 count)
+{
+    const int stride = m_values + 1;
+    for (int k = 0; k < m_values; ++k) {
+        for (qint64 r = 0; r < count && std::isnan(m_shifts[size_t(k)]); ++r) {
+            if (std::isfinite(records[r * stride + 1 + k]))
+                m_shifts[size_t(k)] = records[r * stride + 1 + k];
+        }
+    }
+}
+
+bool Summary::hasAllShifts() const
+{
+    return std::none_of(m_shifts.begin(), m_shifts.end(), [](double shift) { return std::isnan(shift); });
+}
+
+void Summary::appendBucket(const double* records)
+{
+    takeShifts(records, kBaseRecords);
+    openBuckets(1);
+    Level& base = m_levels[0];
+    sumBucket(records, base.stats.data() + base.stats.size() - m_stride, &base.starts.back(), &base.ends.back());
+    closeBuckets(1);
+}
+
+bool Summary::appendFileBuckets(int handle, qint64 buckets, const std::function<bool(qint64)>& carryOn)
+{
+    const int stride = m_values + 1;
+    const qint64 bucketBytes = qint64(kBaseRecords) * stride * qint64(sizeof(double));
+    const qint64 perBlock = std::max<qint64>(1, kReadBytes / bucketBytes);
+    const qint64 blocks = (buckets + perBlock - 1) / perBlock;
+    const qint64 firstRecord = m_records;
+    openBuckets(buckets);
+    Level& base = m_levels[0];
+    const qint64 first = base.size() - buckets;
+
+    std::atomic<qint64> next{0};
+    std::atomic<qint64> summed{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&](bool reporting) {
+        std::vector<double> block(size_t(perBlock * kBaseRecords * stride));
+        for (qint64 b = next++; b < blocks && !stop; b = next++) {
+            const qint64 bucket = b * perBlock;
+            const qint64 count = std::min(perBlock, buckets - bucket);
+            const qint64 offset = firstRecord * stride * qint64(sizeof(double)) + bucket * bucketBytes;
+            if (!readRecords(handle, block.data(), count * bucketBytes, offset)) {
+                stop = true;
+                break;
+            }
+            for (qint64 i = 0; i < count; ++i) {
+                const size_t j = size_t(first + bucket + i);
+                sumBucket(block.data() + i * kBaseRecords * stride, base.stats.data() + j * size_t(m_stride),
+                          &base.starts[j], &base.ends[j]);
+            }
+            summed += count * kBaseRecords;
+            if (reporting && !carryOn(firstRecord + summed))
+                stop = true;
+        }
+    };
+    const qint64 threads = std::clamp<qint64>(QThread::idealThreadCount(), 1, std::min<qint64>(kBuildThreads, blocks));
+    std::vector<std::thread> helpers;
+    for (qint64 i = 1; i < threads; ++i)
+        helpers.emplace_back(work, false);
+    work(true);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (stop) {
+        base.stats.resize(size_t(first * m_stride));
+        base.starts.resize(size_t(first));
+        base.ends.resize(size_t(first));
+        return false;
+    }
+    closeBuckets(buckets);
+    return true;
 }
 
 // Brings the buckets above level 0 up to date with it: every bucket that was
@@ -468,15 +391,16 @@ void Summary::append(const Records& records)
 {
     if (records.values() != m_values || records.isEmpty())
         return;
-    appendRecords(records.data(), records.count(), records.doubles());
+    appendRecords(records.data(), records.count());
     settleUpperLevels();
 }
 
-void Summary::appendRecords(const double* records, qint64 count, int stride)
+void Summary::appendRecords(const double* records, qint64 count)
 {
+    const int stride = m_values + 1;
     for (qint64 r = 0; r < count;) {
         if (m_records % kBaseRecords == 0 && count - r >= kBaseRecords) {
-            appendBucket(records + r * stride, stride);
+            appendBucket(records + r * stride);
             r += kBaseRecords;
         } else {
             appendRecord(records[r * stride], records + r * stride + 1);
@@ -625,20 +549,32 @@ bool Summary::build(const QString& path, const QList<Pair>& pairs, Summary* out,
     const qint64 total = std::max<qint64>(0, (file.size() - SwapFile::kBlockSize) / recordBytes);
     summary.reserveFor(total);
 
-    // Whole buckets per read, so none is split between two reads.
-    const qint64 blockRecords = std::max<qint64>(1, kReadBytes / recordBytes / kBaseRecords) * kBaseRecords;
-    ReadAhead reader(file.handle(), blockRecords * recordBytes, total * recordBytes);
-    for (qint64 done = 0; done < total;) {
-        if (progress && !progress(done, total))
-            return fail(QCoreApplication::translate("SwapFile", "Cancelled"));
-        qint64 bytes = 0;
-        const double* block = reader.next(&bytes);
-        if (!block)
-            return fail(SwapFile::errorText(SwapFile::ReadFailed));
-        summary.appendRecords(block, bytes / recordBytes, stride);
-        reader.release();
-        done += bytes / recordBytes;
+    bool cancelled = false;
+    const auto carryOn = [&](qint64 done) {
+        cancelled = progress && !progress(done, total);
+        return !cancelled;
+    };
+    const auto failed = [&] {
+        return fail(cancelled ? QCoreApplication::translate("SwapFile", "Cancelled")
+                              : SwapFile::errorText(SwapFile::ReadFailed));
+    };
+    // Buckets are summed around the first finite value of each position, so
+    // they are summed in order until every position has one (mostly after
+    // the first bucket), then many at once.
+    std::vector<double> bucket(size_t(kBaseRecords * stride));
+    qint64 done = 0;
+    for (; done + kBaseRecords <= total && !summary.hasAllShifts(); done += kBaseRecords) {
+        if (!carryOn(done) || !readRecords(file.handle(), bucket.data(), kBaseRecords * recordBytes, done * recordBytes))
+            return failed();
+        summary.appendRecords(bucket.data(), kBaseRecords);
     }
+    const qint64 buckets = (total - done) / kBaseRecords;
+    if (buckets > 0 && !summary.appendFileBuckets(file.handle(), buckets, carryOn))
+        return failed();
+    done += buckets * kBaseRecords;
+    if (!carryOn(done) || !readRecords(file.handle(), bucket.data(), (total - done) * recordBytes, done * recordBytes))
+        return failed();
+    summary.appendRecords(bucket.data(), total - done);
     summary.settleUpperLevels();
     if (progress)
         progress(total, total);

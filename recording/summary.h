@@ -103,19 +103,21 @@ public:
     // record.
     void addTo(Totals* totals, const double* values) const;
 
-    // Told records read so far and in all; false cancels.
+    // Told records read so far and in all, on the calling thread; false
+    // cancels.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
-    // Builds the summary of the recording file at path by one sequential
-    // read, a thread of its own reading one block ahead of the summing; a
+    // Builds the summary of the recording file at path by one pass over it,
+    // blocks read and summed on as many threads as the processor runs; a
     // torn last record is left out. False with error set when the file
     // cannot be read or the build was cancelled; out is then untouched.
     static bool build(const QString& path, const QList<Pair>& pairs, Summary* out, QString* error,
                       const Progress& progress = {});
 
 private:
-    // One level's buckets: per bucket kStatsPerValue doubles per value
-    // position (sums of value less shift), then two per pair (sum of
-    // products, their count), plus the times of its first and last record.
+    // One level's buckets: per bucket five doubles per value position (min,
+    // max, sum and sum of squares of value less shift, count), then two per
+    // pair (sum of products, their count), plus the times of its first and
+    // last record.
     struct Level
     {
         std::vector<double> stats;
@@ -124,22 +126,45 @@ private:
         qint64 finished = 0; // buckets that no later record changes
         qint64 size() const { return qint64(starts.size()); }
     };
-    static constexpr int kStatsPerValue = 5; // min, max, sum, sum of squares, count
 
     qint64 recordsPerBucket(int level) const;
     void reserveFor(qint64 records);
+    // Adds count level-0 buckets at the end, to be summed by sumBucket and
+    // then given their times by closeBuckets.
+    void openBuckets(qint64 count);
+    void closeBuckets(qint64 count);
     void beginBucket(double time);
     void appendRecord(double time, const double* values);
-    void appendBucket(const double* records, int stride);
-    void appendRecords(const double* records, qint64 count, int stride);
-    bool sumFiniteBucket(const double* values, int stride, double* stats) const;
+    void appendBucket(const double* records);
+    void appendRecords(const double* records, qint64 count);
+    // The sums of one whole level-0 bucket, and the times of its first
+    // record and last finite one (NaN when there is none). Safe on several
+    // threads at once for different buckets.
+    void sumBucket(const double* records, double* stats, double* start, double* end) const;
+    // The first finite value of each position still without a shift becomes
+    // its shift: what every later bucket is summed around.
+    void takeShifts(const double* records, qint64 count);
+    bool hasAllShifts() const;
+    // Sums the file's next buckets, all whole, on as many threads as the
+    // processor runs: each reads a block of buckets on its own and sums it in
+    // place, so none waits for another. carryOn is told the records summed so
+    // far, on the calling thread; false stops. False when a read failed or
+    // carryOn stopped; the summary is then as it was.
+    bool appendFileBuckets(int handle, qint64 buckets, const std::function<bool(qint64 records)>& carryOn);
     void settleUpperLevels();
     void clearStats(double* stats) const;
     void mergeStats(double* into, const double* from) const;
     void addStats(Totals* totals, const double* stats) const;
 
+    // A BucketSums::Function: sums a whole level-0 bucket as if all its
+    // values were finite, with the products of the first m_lanePairs pairs;
+    // null for records too wide.
+    using LaneSum = void (*)(const double* records, const double* shifts, const Pair* pairs, double* stats);
+
     int m_values = 0;
     QList<Pair> m_pairs;
+    LaneSum m_laneSum = nullptr;
+    int m_lanePairs = 0;
     qint64 m_records = 0;
     int m_stride = 0;       // doubles per bucket in Level::stats
     double m_lastTime = 0;  // last finite record time

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/summary.h"
 
+#include "recording/bucketsums.h"
 #include "recordingfixture.h"
 
 #include <QTemporaryDir>
@@ -18,7 +19,8 @@ const QList<Summary::Pair> kPairs = {{0, 1}};
 
 // 1 kHz records of three wavy values, with the holes a file from elsewhere
 // may have: a non-finite value now and then and one record without a time.
-Records makeRecords(qint64 count)
+// The third value may come only from record lateStart on.
+Records makeRecords(qint64 count, qint64 lateStart = 0)
 {
     Records records(kValues);
     records.reserve(count);
@@ -26,6 +28,8 @@ Records makeRecords(qint64 count)
         double values[kValues] = {12 + std::sin(i * 0.0013), 0.5 + 0.4 * std::sin(i * 0.00021), -3.0 + (i % 97)};
         if (i % 5003 == 7)
             values[1] = kNaN;
+        if (i < lateStart)
+            values[2] = kNaN;
         if (i == 12345)
             values[0] = kInf;
         records.addRecord(i == 3000 ? kNaN : i * 0.001, values, kValues);
@@ -108,6 +112,8 @@ private slots:
     void buildFailures_data();
     void buildFailures();
     void cancelAndLongFile();
+    void bucketSums_data();
+    void bucketSums();
 
 private:
     QTemporaryDir m_dir;
@@ -324,9 +330,10 @@ void TestSummary::buildFailures()
 
 void TestSummary::cancelAndLongFile()
 {
-    // Larger than one read, so the pass asks more than once.
+    // Many reads, so the pass asks more than once; the third value comes
+    // only in the third bucket, so the first ones are summed in order.
     const QString path = m_dir.filePath(QStringLiteral("long.ampora"));
-    const Records records = makeRecords(800000);
+    const Records records = makeRecords(800000, 2500);
     QVERIFY(writeRecording(path, powerHeader(SwapFileHeader::kPower500, {0, 1, 4}, 10), records));
     int asked = 0;
     Summary summary = m_summary;
@@ -351,6 +358,78 @@ void TestSummary::cancelAndLongFile()
     QVERIFY(summary.totals(0, 800000, {}, &totals));
     compareTotals(totals, directTotals(records, 0, 800000));
     QCOMPARE(summary.lastTime(), records.time(799999));
+}
+
+void TestSummary::bucketSums_data()
+{
+    QTest::addColumn<int>("values");
+    QTest::addColumn<QList<Summary::Pair>>("pairs");
+    QTest::addColumn<int>("lanes");
+
+    for (int lanes : {2, 4}) {
+        for (int values = 1; values <= BucketSums::kMaxValues; ++values) {
+            // Pairs in either order and apart, as the recorded channels fall.
+            QList<QList<Summary::Pair>> choices = {{}};
+            if (values >= 2)
+                choices.append({{values - 1, 0}});
+            if (values >= 4)
+                choices.append({{0, 1}, {values - 1, 2}});
+            for (const QList<Summary::Pair>& pairs : choices) {
+                QTest::addRow("%d values, %d pairs, %d lanes", values, int(pairs.size()), lanes)
+                    << values << pairs << lanes;
+            }
+        }
+    }
+}
+
+void TestSummary::bucketSums()
+{
+    QFETCH(int, values);
+    QFETCH(QList<Summary::Pair>, pairs);
+    QFETCH(int, lanes);
+    if (lanes > BucketSums::widestLanes())
+        QSKIP("the processor has fewer lanes");
+
+    // Every position its own values, so a lane mixed up shows.
+    Records records(values);
+    std::vector<double> shifts;
+    for (int k = 0; k < values; ++k)
+        shifts.push_back(10.0 * k);
+    for (qint64 i = 0; i < Summary::kBaseRecords; ++i) {
+        double record[BucketSums::kMaxValues];
+        for (int k = 0; k < values; ++k)
+            record[k] = 10.0 * k + std::sin(i * (0.01 + 0.003 * k)) + (i % (7 + k)) * 0.25;
+        records.addRecord(1e6 + i * 0.5, record, values);
+    }
+    const BucketSums::Function sum = BucketSums::function(values, int(pairs.size()), lanes);
+    QVERIFY(sum);
+    std::vector<double> stats(size_t(values * BucketSums::PerValue + 2 * pairs.size()));
+    sum(records.data(), shifts.data(), pairs.constData(), stats.data());
+
+    for (int k = 0; k < values; ++k) {
+        const double* s = stats.data() + k * BucketSums::PerValue;
+        double min = kInf, max = -kInf, sum = 0, squares = 0;
+        for (qint64 i = 0; i < records.count(); ++i) {
+            const double v = records.value(i, k);
+            min = std::min(min, v);
+            max = std::max(max, v);
+            sum += v - shifts[size_t(k)];
+            squares += (v - shifts[size_t(k)]) * (v - shifts[size_t(k)]);
+        }
+        QCOMPARE(s[BucketSums::Min], min);
+        QCOMPARE(s[BucketSums::Max], max);
+        QVERIFY2(near(s[BucketSums::Sum], sum), qPrintable(QString::number(k)));
+        QVERIFY2(near(s[BucketSums::SumSquares], squares), qPrintable(QString::number(k)));
+        QCOMPARE(s[BucketSums::Count], double(Summary::kBaseRecords));
+    }
+    const double* products = stats.data() + values * BucketSums::PerValue;
+    for (int p = 0; p < pairs.size(); ++p) {
+        double want = 0;
+        for (qint64 i = 0; i < records.count(); ++i)
+            want += records.value(i, pairs[p].voltage) * records.value(i, pairs[p].current);
+        QVERIFY2(near(products[2 * p], want), qPrintable(QString::number(p)));
+        QCOMPARE(products[2 * p + 1], double(Summary::kBaseRecords));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSummary)
