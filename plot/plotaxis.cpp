@@ -149,20 +149,38 @@ void TwoRowAxisPainter::drawSecondRow(QCPPainter* painter) const
         return width;
     };
 
-    const double left = axisRect.left();
-    int widest = 0;
-    auto it = majors.constBegin();
-    if (it.key() == -1) {
-        widest = drawAt(left, it.value());
-        ++it;
+    // On a wide span every tick is a major one and the times would run into
+    // each other: only every n-th is written, n as small as keeps them a
+    // space apart, so that they stay evenly spaced.
+    struct Label
+    {
+        double x;
+        int width;
+        QString text;
+    };
+    QVector<Label> labels;
+    for (auto it = majors.constBegin(); it != majors.constEnd(); ++it) {
+        if (it.key() >= 0 && it.key() < tickPositions.size())
+            labels.append({tickPositions.at(it.key()), metrics.horizontalAdvance(it.value()), it.value()});
     }
-    for (; it != majors.constEnd(); ++it) {
-        const int t = it.key();
-        if (t < 0 || t >= tickPositions.size())
-            continue;
-        const double x = tickPositions.at(t);
-        if (x > left + widest)
-            widest = qMax(widest, drawAt(x, it.value()));
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    const auto apart = [&](int every) {
+        for (int i = 0; i + every < labels.size(); i += every) {
+            if (labels[i].x + labels[i].width + gap > labels[i + every].x)
+                return false;
+        }
+        return true;
+    };
+    int every = 1;
+    while (every < labels.size() && !apart(every))
+        ++every;
+
+    double free = axisRect.left();
+    if (majors.constBegin().key() == -1)
+        free += drawAt(free, majors.constBegin().value()) + gap;
+    for (int i = 0; i < labels.size(); i += every) {
+        if (labels[i].x >= free)
+            free = labels[i].x + drawAt(labels[i].x, labels[i].text) + gap;
     }
 }
 

@@ -53,6 +53,27 @@ int inkBelow(const QImage& image, int y)
     return ink;
 }
 
+// The widest stretch of text at or below y: pixel columns with ink, where
+// gaps narrower than a space (those between letters) do not end it.
+int widestText(const QImage& image, int y)
+{
+    constexpr int kLetterGap = 2;
+    int widest = 0, start = -1, blank = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int row = qMax(0, y); row < image.height() && !ink; ++row)
+            ink = qGray(image.pixel(x, row)) < 128;
+        if (ink) {
+            start = start < 0 ? x : start;
+            blank = 0;
+            widest = qMax(widest, x - start + 1);
+        } else if (++blank > kLetterGap) {
+            start = -1;
+        }
+    }
+    return widest;
+}
+
 } // namespace
 
 class TestPlotAxis : public QObject
@@ -301,6 +322,33 @@ private slots:
         QVERIFY(!image.isNull());
         QVERIFY(inkBelow(image, p.plot.axisRect()->bottom() + QFontMetrics(time->tickLabelFont()).height() + 8)
                 > oneRowInk);
+    }
+
+    void wideSpanMajorsKeepApart()
+    {
+        Plot p;
+        PlotAxis* time = p.plot.timeAxis();
+        connect(time, &PlotAxis::axisUnitChanged, this,
+                [time](QCPAxis*, int, QList<double>& ticks, QList<QString>& labels) {
+                    TimeTicks::applyTimeTicks(time, ticks, labels);
+                });
+        time->setTwoRowLabels(true);
+        // Six hours: every tick is a major one, closer than its time is wide.
+        time->setRange(0, 21600);
+        // A channel in the legend, as in a tab: the time axis spans the plot.
+        p.plot.addGraph()->addToLegend();
+        p.plot.legend->setVisible(true);
+        const QImage image = p.plot.toPixmap(800, 400).toImage();
+        const QFontMetrics metrics(time->labelFont());
+        int widest = 0;
+        for (const QString& label : time->majorLabels())
+            widest = qMax(widest, metrics.horizontalAdvance(label));
+        QVERIFY(p.plot.axisRect()->width() / time->majorLabels().size() < widest);
+
+        // In the second row no time runs into the next. The relative row is
+        // empty, so the second row starts below the axis line.
+        const int text = widestText(image, p.plot.axisRect()->bottom() + 3);
+        QVERIFY2(text > 0 && text <= widest, qPrintable(QString::number(text)));
     }
 };
 
