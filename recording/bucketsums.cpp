@@ -158,7 +158,12 @@ Function function(int values, int pairs, int lanes)
 
 int widestLanes()
 {
-    static const int lanes = __builtin_cpu_supports("avx2") ? 4 : 2;
+    // Asked for its features here, a summary made before main() gets the
+    // right answer too.
+    static const int lanes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? 4 : 2;
+    }();
     return lanes;
 }
 
