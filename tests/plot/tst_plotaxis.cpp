@@ -53,6 +53,17 @@ int inkBelow(const QImage& image, int y)
     return ink;
 }
 
+// The plot's time axis, ticked as a recording tab ticks it.
+PlotAxis* withTimeTicks(PowerPlot& plot)
+{
+    PlotAxis* time = plot.timeAxis();
+    QObject::connect(time, &PlotAxis::axisUnitChanged, time,
+                     [time](QCPAxis*, int, QList<double>& ticks, QList<QString>& labels) {
+                         TimeTicks::applyTimeTicks(time, ticks, labels);
+                     });
+    return time;
+}
+
 // The widest stretch of text at or below y: pixel columns with ink, where
 // gaps narrower than a space (those between letters) do not end it.
 int widestText(const QImage& image, int y)
@@ -274,11 +285,7 @@ private slots:
     void timeTicksReplaceNumberTicks()
     {
         Plot p;
-        PlotAxis* time = p.plot.timeAxis();
-        connect(time, &PlotAxis::axisUnitChanged, this,
-                [time](QCPAxis*, int, QList<double>& ticks, QList<QString>& labels) {
-                    TimeTicks::applyTimeTicks(time, ticks, labels);
-                });
+        PlotAxis* time = withTimeTicks(p.plot);
         time->setLabel(QStringLiteral("Time, sec"));
         time->setRange(3.7, 8.2);
         p.plot.replot();
@@ -302,11 +309,7 @@ private slots:
     void twoRowLabelsRender()
     {
         Plot p;
-        PlotAxis* time = p.plot.timeAxis();
-        connect(time, &PlotAxis::axisUnitChanged, this,
-                [time](QCPAxis*, int, QList<double>& ticks, QList<QString>& labels) {
-                    TimeTicks::applyTimeTicks(time, ticks, labels);
-                });
+        PlotAxis* time = withTimeTicks(p.plot);
         time->setRange(0, 10);
         p.plot.replot();
         const int oneRowBottom = p.plot.axisRect()->bottom();
@@ -327,11 +330,7 @@ private slots:
     void wideSpanMajorsKeepApart()
     {
         Plot p;
-        PlotAxis* time = p.plot.timeAxis();
-        connect(time, &PlotAxis::axisUnitChanged, this,
-                [time](QCPAxis*, int, QList<double>& ticks, QList<QString>& labels) {
-                    TimeTicks::applyTimeTicks(time, ticks, labels);
-                });
+        PlotAxis* time = withTimeTicks(p.plot);
         time->setTwoRowLabels(true);
         // Six hours: every tick is a major one, closer than its time is wide.
         time->setRange(0, 21600);
