@@ -2,6 +2,7 @@
 // The main window's device-facing handlers: connection, removal, and the
 // routing of every received report by its descriptor.
 #include "app/mainwindow.h"
+#include "ui_mainwindow.h"
 
 #include "base/helpers.h"
 #include "device/hiddevice.h"
@@ -70,6 +71,7 @@ void MainWindow::on_deviceConnected()
         setPower600Mode();
     }
     sendPacket(DeviceInfo::stored());
+    enableToolbar(true, false);
     showStatusMessage(tr("Device connected"), 10000);
     m_updater->on_checkUpdatesFW(HidDevice::device()->serialNumber());
 }
@@ -78,19 +80,7 @@ void MainWindow::on_deviceConnected()
 // recording goes only with the user's word, as at the window's close.
 void MainWindow::closeTabsOfOtherModel()
 {
-    if (!hasUnsavedTabs()) {
-        closeAllTabs();
-        return;
-    }
-    const auto answer = WidgetHelpers::warning(
-        this, tr("Save"), tr("A unit of the other model is connected. Not all measurements are saved. "
-                             "Do you want to save them before their tabs close?"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
-    if (answer == QMessageBox::Cancel)
-        return;
-    if (answer == QMessageBox::Yes)
-        saveAll();
-    closeAllTabs();
+    closeTabs(pages(), tr("A unit of the other model is connected."));
 }
 
 void MainWindow::setPowerMode()
@@ -122,8 +112,10 @@ void MainWindow::connectPanelOnce()
     m_panelConnected = true;
     connect(m_powerPanel, &PowerPanel::startPowerLog, this, &MainWindow::on_startPowerLog);
     connect(m_powerPanel, &PowerPanel::stopPowerLog, this, [this](const QString& command) {
-        sendCommand(command);
-        m_powerPanel->stopLog();
+        if (runningRecording())
+            stopRun(Recording::End::Stopped);
+        else
+            sendCommand(command); // a unit still logging from before is told again
     });
     connect(m_powerPanel, &PowerPanel::requestPowerStatus, this, &MainWindow::sendCommand);
     connect(this, &MainWindow::paketReceived, m_powerPanel, &PowerPanel::paketReceived);
@@ -135,18 +127,14 @@ void MainWindow::connectPanelOnce()
 
 void MainWindow::on_deviceDisconnected()
 {
-    // Whatever the unit sent before it went away belongs in the file: finish
-    // the run as if it had been stopped, instead of leaving the newest
-    // seconds only in memory.
-    if (Helpers::isMeasuring && runningTab()) {
-        m_powerPanel->logFinished();
-        on_stopPowerMeasurement(QString());
-    }
+    // Whatever the unit sent before it went away belongs in the file.
+    m_stopConfirm.stop();
+    if (Recording* recording = runningRecording())
+        recording->finish(Recording::End::Unplugged);
     setWindowTitle(QCoreApplication::applicationName() + tr(" - no device connected"));
     HidDevice::device()->disconnectDevice();
     m_powerPanel->togglePowerIndicator(false);
     ChannelInfo::removeChannels();
-    Helpers::isMeasuring = false;
     enableToolbar(false, true);
     // Nothing can be started or switched without a unit; what was recorded
     // can still be saved.
@@ -209,7 +197,7 @@ void MainWindow::on_packetReceived(unsigned char* data, int length)
             emit enableMeasurement();
         break;
     case Descriptors::kMeasureAll:
-        if (!Helpers::isMeasuring)
+        if (!runningRecording())
             break;
         addPacket(MeasureAll(packet));
         if (OverCurrent::instance()->isOver())
@@ -235,12 +223,10 @@ void MainWindow::on_packetPowerReceived(PowerPacket& packet)
     }
     switch (descriptor) {
     case Descriptors::kPowerLogEnded:
-        // After a stop the run is finished already; one still going was
-        // ended by the unit, and the user learns why it stopped.
-        if (Helpers::isMeasuring && m_runningTab)
-            showStatusError(tr("The unit ended the recording; everything it sent is kept."));
-        m_powerPanel->logFinished();
-        on_stopPowerMeasurement(QString());
+        // The answer to a stop, or the unit ending a run by itself.
+        m_stopConfirm.stop();
+        if (Recording* recording = runningRecording())
+            recording->finish(Recording::End::UnitEnded);
         break;
     case Descriptors::kPowerGet: {
         PowerGetPacket block(packet);
@@ -258,7 +244,7 @@ void MainWindow::on_packetPowerReceived(PowerPacket& packet)
         sendPowerRequest(PowerPacket::settingsRequest());
         break;
     default:
-        if (Helpers::isMeasuring) {
+        if (runningRecording()) {
             addPacket(MeasurePower(packet));
             requestReplot();
         } else {
@@ -285,7 +271,8 @@ void MainWindow::routeTextAnswer(const PowerPacket& packet)
     }
     // A run that has samples was not refused: any other text now is out of
     // place (a busy unit, a garbled report) and must not cost the run its data.
-    if (Helpers::isMeasuring && m_runningTab && m_runningTab->hasSamples())
+    Recording* recording = runningRecording();
+    if (recording && recording->hasSamples())
         ignoreDuringRun(text);
     else
         refuseRun(text);
@@ -303,9 +290,17 @@ void MainWindow::ignoreDuringRun(const QString& text)
 void MainWindow::refuseRun(const QString& text)
 {
     m_powerPanel->logFailed(text);
-    if (GLWidget* widget = m_runningTab) {
-        m_runningTab = nullptr;
-        m_sleepInhibitor.release();
-        widget->abandonRun();
-    }
+    GLWidget* widget = m_runningTab;
+    if (!widget || !widget->isRunning())
+        return;
+    widget->recording()->disconnect(this);
+    widget->recording()->abandon();
+    m_runningTab = nullptr;
+    Helpers::isMeasuring = false;
+    m_sleepInhibitor.release();
+    // Nothing was recorded: the tab of the refused run goes with its file.
+    ui->tabWidget->removeTab(ui->tabWidget->indexOf(widget));
+    widget->deleteLater();
+    finishEmptyTabs();
+    enableToolbar(true, false);
 }

@@ -117,7 +117,7 @@ void MainWindow::exportCsv(ExportSpan span)
     QString error;
     bool cancelled = false;
     const bool ok = runWithProgress(tr("Exporting %1").arg(QFileInfo(path).fileName()), this,
-                                    [&](const WorkProgress& progress) {
+                                    [&](const Progress& progress) {
                                         // Made, written and committed or discarded in this thread.
                                         QSaveFile out(path);
                                         if (!out.open(QIODevice::WriteOnly)) {

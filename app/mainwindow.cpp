@@ -11,6 +11,7 @@
 #include "plot/glwidget.h"
 #include "protocol/deviceinfo.h"
 #include "protocol/packet.h"
+#include "protocol/powerunit.h"
 #include "recording/marqueelabel.h"
 #include "recording/overcurrent.h"
 #include "recording/powerpanel.h"
@@ -41,7 +42,6 @@
 #include <qcustomplot.h>
 
 namespace {
-constexpr int kFlushPeriodMs = 10;
 constexpr int kReplotPeriodMs = 33; // about 30 frames a second, whatever the sample rate
 constexpr qint64 kNoticeIntervalMs = 86400000; // one day
 constexpr int kCustomTimeItem = 4;
@@ -98,7 +98,6 @@ MainWindow::MainWindow(QWidget* parent)
     connect(hid, &HidDevice::packetReceived, this, &MainWindow::on_packetReceived);
     connect(hid, &HidDevice::deviceOpenFailed, this, &MainWindow::on_deviceOpenFailed);
 
-    connect(this, &MainWindow::stopMeasurement, this, &MainWindow::on_stopMeasurement);
     connect(this, &MainWindow::changeColorTheme, this, &MainWindow::on_changeColorTheme);
 
     createStatusRow();
@@ -116,8 +115,9 @@ MainWindow::MainWindow(QWidget* parent)
     createPlotViewEntries();
     statusBar()->addPermanentWidget(m_marquee->parentWidget(), 0);
 
-    connect(&m_flushTimer, &QTimer::timeout, this, &MainWindow::reRangeX);
-    m_flushTimer.start(kFlushPeriodMs);
+    m_stopConfirm.setSingleShot(true);
+    m_stopConfirm.setInterval(kStopAnswerMs);
+    connect(&m_stopConfirm, &QTimer::timeout, this, &MainWindow::stopUnanswered);
     m_replotTimer.setSingleShot(true);
     m_replotTimer.setInterval(kReplotPeriodMs);
     connect(&m_replotTimer, &QTimer::timeout, this, &MainWindow::replotNow);
@@ -146,7 +146,10 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    on_stopButton();
+    if (Recording* recording = runningRecording()) {
+        sendCommand(PowerUnit::logStop());
+        recording->finish(Recording::End::Closed);
+    }
     delete HidDevice::device();
     delete m_optionsDialog;
     storeLayout();
@@ -335,11 +338,9 @@ QCustomPlot* MainWindow::plotter() const
     return widget ? widget->plotter() : nullptr;
 }
 
+// A run goes on in its own tab whatever tab is shown.
 void MainWindow::on_currentTabChanged(int index)
 {
-    // A run never continues in a tab that is not shown.
-    if (Helpers::isMeasuring)
-        terminateMeasuring();
     if (index != -1)
         on_timeFormatChanged();
 }
@@ -353,43 +354,21 @@ void MainWindow::on_contextMenuRequested(const QPoint& pos)
     QAction* right = menu.addAction(tr("Close tabs to the right"));
     QAction* all = menu.addAction(tr("Close all tabs"));
     QAction* chosen = menu.exec(tabBar->mapToGlobal(pos));
-    if (chosen == left) {
-        for (int i = 0; i < under; ++i)
-            closeTabSilent(0, true);
-    } else if (chosen == right) {
-        while (under + 1 < ui->tabWidget->count())
-            closeTabSilent(ui->tabWidget->count() - 1, true);
-    } else if (chosen == all) {
-        closeAllTabs();
-    }
-}
-
-bool MainWindow::hasUnsavedTabs() const
-{
-    for (int i = 0; i < ui->tabWidget->count(); ++i) {
-        auto* widget = qobject_cast<GLWidget*>(ui->tabWidget->widget(i));
-        if (widget && !widget->isSaved())
-            return true;
-    }
-    return false;
+    const QList<GLWidget*> shown = pages();
+    if (chosen == left)
+        closeTabs(shown.mid(0, under));
+    else if (chosen == right)
+        closeTabs(shown.mid(under + 1));
+    else if (chosen == all)
+        closeTabs(shown);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    terminateMeasuring();
-    if (hasUnsavedTabs()) {
-        const auto answer = WidgetHelpers::warning(this, tr("Save"),
-                                                   tr("Not all measurements are saved. Do you want to save them?"),
-                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                                   QMessageBox::NoButton);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        if (answer == QMessageBox::Yes)
-            saveAll();
-    }
-    event->accept();
+    if (closeAllTabs())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "recording/recording.h"
 #include "recording/sleepinhibitor.h"
 
 #include <QElapsedTimer>
@@ -100,16 +101,14 @@ public:
 
     // Runs.
     void on_startPowerLog(const QString& command);
-    void on_startPowerMeasurement(const QString& command);
-    void on_stopPowerMeasurement(const QString& command);
-    void on_stopMeasurement(DeviceControl& control);
     void addPacket(const MeasurePower& packet);
     void addPacket(const MeasureAll& packet);
-    // Forwards to the running tab, which owns the run's counter.
-    quint64 sampleIndex(quint64 counter, int count, double periodMs);
+    // The tab a run records into, whatever tab is shown; null without a run.
     GLWidget* runningTab() const;
+    Recording* runningRecording() const;
+    // Tells the unit to stop and ends the run at once for the reason given.
+    void stopRun(Recording::End why);
     void on_stopButton();
-    void terminateMeasuring();
     void enableToolbar(bool enable, bool keepOpenAndSettings);
     void on_channelsAdded();
     // Coalesces the many replot requests of a run to the display rate.
@@ -117,7 +116,6 @@ public:
     void replotNow();
 
     // Navigation and readout.
-    void reRangeX();
     void on_rangeChanged(const QCPRange& newRange, const QCPRange& oldRange, QCPAxis* _axis);
     void on_mouseWheel(QWheelEvent* event);
     void on_axisDoubleClick(QCPAxis* axis, QCPAxis::SelectablePart part, QMouseEvent* event);
@@ -144,7 +142,6 @@ public:
     // Saving, loading and closing.
     void on_actionSave();
     bool save(int index);
-    void saveAll();
     void on_actionLoad();
     bool loadFile(const QString& path);
     void warnOfBadRecords(const QString& path);
@@ -152,18 +149,21 @@ public:
     void offerRecovery();
     void openUnsaved(const QString& path);
     void on_closeTab(int index);
-    void closeTabSilent(int index, bool addEmptyTab);
-    void closeAllTabs();
+    // Closes the pages after one question about what they would lose;
+    // false, and nothing closed, when the user cancelled or a save failed.
+    // why, when given, opens the question.
+    bool closeTabs(const QList<GLWidget*>& closing, const QString& why = QString());
+    bool closeAllTabs();
+    QList<GLWidget*> pages() const;
     void on_swapFileError(int code);
 
     int viewSpan() const { return m_viewSpan; }
     // Free space a run needs beyond its own minute or 200 MB (tests).
-    void setMinimumFreeSpace(qint64 bytes) { m_minimumFreeSpace = bytes; }
+    void setMinimumFreeSpace(qint64 bytes);
 
 signals:
     void enableMeasurement();
     void disableMeasurement();
-    void stopMeasurement(DeviceControl& control);
     void changeColorTheme(bool dark);
     void deviceInfoReceved();
     void paketReceived(PowerGetPacket& packet);
@@ -198,11 +198,10 @@ private:
     void showReadout(double time, const QList<double>& values);
     void showLostSamples(quint64 lost, quint64 glitches);
     QString newTabName() const;
-    void stopAtTimeLimit();
-    bool hasUnsavedTabs() const;
-    qint64 requiredSpace(const RunParameters& run) const;
-    bool hasRoomFor(const RunParameters& run, const QString& folder) const;
-    void stopForDisk(GLWidget* widget, const QString& why);
+    void beginRun(GLWidget* widget, const QString& name);
+    void runEnded(GLWidget* widget, Recording::End why);
+    void stopUnanswered();
+    static QIcon runningIcon();
     void closeTabsOfOtherModel();
     // guidance.cpp
     void createGuidance();
@@ -253,12 +252,13 @@ private:
     QLabel* m_lostLabel = nullptr;
     quint64 m_lostLogged = 0;
     quint64 m_ignoredReports = 0; // texts out of place during the run
-    QElapsedTimer m_sinceSpaceCheck;
     qint64 m_minimumFreeSpace = 0;
     bool m_newTabDue = true;
     const int m_viewSpan = 10;
     int m_timePrecision = 2;
-    QTimer m_flushTimer;
+    // After a stop: how long the unit has to confirm it.
+    static constexpr int kStopAnswerMs = 2000;
+    QTimer m_stopConfirm;
     bool m_readoutDue = false;
     double m_readoutTime = 0;
     QMap<int, QList<double>> m_readoutValues;

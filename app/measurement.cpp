@@ -14,6 +14,7 @@
 #include "protocol/powerunit.h"
 #include "recording/overcurrent.h"
 #include "recording/powerpanel.h"
+#include "recording/recording.h"
 #include "recording/runparameters.h"
 #include "recording/swapfile.h"
 
@@ -22,14 +23,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QStorageInfo>
+#include <QPainter>
 
 #include <algorithm>
 
 namespace {
-constexpr qint64 kSpaceCheckPeriodMs = 5000;
-constexpr int kReserveSeconds = 60; // a run stops while a minute still fits
-constexpr qint64 kMinimumReserve = 200LL * 1000 * 1000;
 constexpr unsigned char kStartCommand = 8;
 constexpr unsigned char kPayloadSamples = 1;
 } // namespace
@@ -122,24 +120,9 @@ void MainWindow::on_channelsAdded()
 
 void MainWindow::on_startPowerLog(const QString& command)
 {
-    if (!Helpers::isMeasuring) {
-        GLWidget* widget = addPowerTab();
-        widget->addChannels(m_powerPanel->channels());
-        adjustAxisName(m_powerPanel->channels(), m_powerPanel->isFahrentheit());
-    }
-    on_startPowerMeasurement(command);
-}
-
-void MainWindow::on_startPowerMeasurement(const QString& command)
-{
-    GLWidget* widget = currentWidget();
-    if (!widget)
+    if (runningRecording())
         return;
     m_popup->hide();
-    const int index = ui->tabWidget->currentIndex();
-    const QString name = ui->tabWidget->tabText(index);
-    ui->tabWidget->setTabText(index, QLatin1Char('*') + name);
-
     RunParameters run = RunParameters::fromStartCommand(command);
     run.fahrenheit = m_powerPanel->isFahrentheit();
     run.customRate = m_powerPanel->isCustom();
@@ -150,36 +133,87 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     control.setSampleRate(quint16(run.period()));
     DeviceControl::m_currentDeviceControl = control;
 
+    // An empty page makes room for the run's: nothing is lost with it.
+    for (GLWidget* page : pages()) {
+        if (page->recording()->state() == Recording::State::Empty && page->recording()->path().isEmpty()) {
+            ui->tabWidget->removeTab(ui->tabWidget->indexOf(page));
+            delete page;
+        }
+    }
     // The file comes first: a run the unit streams into nowhere is lost.
+    const QString name = newTabName();
     const QString folder = Settings::unsavedRecordingsDir();
     const QString swapPath = QDir(folder).absoluteFilePath(name + QStringLiteral(".tmp"));
     QString reason;
-    if (!QDir().mkpath(folder))
+    GLWidget* widget = nullptr;
+    if (!QDir().mkpath(folder)) {
         reason = tr("its folder cannot be made");
-    else if (!hasRoomFor(run, folder))
-        reason = tr("less than %1 MB are free there").arg(requiredSpace(run) / 1000000);
-    else if (!widget->startRun(run, swapPath))
-        reason = widget->swapFile()->lastError();
+    } else if (!Recording::hasRoomFor(run, folder, m_minimumFreeSpace)) {
+        reason = tr("less than %1 MB are free there").arg(Recording::requiredSpace(run, m_minimumFreeSpace) / 1000000);
+    } else {
+        widget = addPowerTab();
+        widget->addChannels(run.channels);
+        adjustAxisName(run.channels, run.fahrenheit);
+        if (!widget->recording()->start(run, swapPath))
+            reason = widget->recording()->errorString();
+    }
     if (!reason.isNull()) {
-        ui->tabWidget->setTabText(index, name);
-        m_powerPanel->logFailed(QString());
+        // No tab stays behind from a run that never began.
+        if (widget) {
+            ui->tabWidget->removeTab(ui->tabWidget->indexOf(widget));
+            delete widget;
+            finishEmptyTabs();
+        }
+        m_powerPanel->logFinished();
         const QString text = tr("The recording could not start: its file %1 could not be created (%2).")
                                  .arg(swapPath, reason);
         showStatusError(text);
         QMessageBox::warning(this, tr("Recording not started"), text);
         return;
     }
+    beginRun(widget, name);
+    sendCommand(command);
+}
+
+void MainWindow::beginRun(GLWidget* widget, const QString& name)
+{
+    Recording* recording = widget->recording();
+    recording->setMinimumFreeSpace(m_minimumFreeSpace);
+    connect(recording, &Recording::ended, this, [this, widget](Recording::End why) { runEnded(widget, why); });
+    connect(recording, &Recording::fileTrouble, this, [this](const QString& text) {
+        showStatusError(text);
+        QMessageBox::warning(this, tr("Recording"), text);
+    });
+    const int index = ui->tabWidget->indexOf(widget);
+    ui->tabWidget->setTabText(index, QLatin1Char('*') + name);
+    // The tab that records is marked, whatever tab is shown.
+    ui->tabWidget->setTabIcon(index, runningIcon());
+    widget->showRun();
     m_runningTab = widget;
+    Helpers::isMeasuring = true;
     m_sleepInhibitor.acquire(tr("Recording a run of the power unit"));
-    m_sinceSpaceCheck.invalidate(); // again at the first flush, then every few seconds
     m_lostLogged = 0;
     m_ignoredReports = 0;
+    m_stopConfirm.stop();
     showLostSamples(0, 0);
-    Helpers::isMeasuring = true;
     OverCurrent::instance()->hideOverCurrent();
     if (m_timeLimit != -1)
         showStatusMessage(tr("Stops after %1 s (time limit)").arg(m_timeLimit));
-    sendCommand(command);
+    else
+        statusBar()->clearMessage();
+    enableToolbar(true, false);
+}
+
+QIcon MainWindow::runningIcon()
+{
+    QPixmap dot(12, 12);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xd0, 0x20, 0x20));
+    painter.drawEllipse(1, 1, 10, 10);
+    return QIcon(dot);
 }
 
 GLWidget* MainWindow::runningTab() const
@@ -187,103 +221,145 @@ GLWidget* MainWindow::runningTab() const
     return m_runningTab;
 }
 
-quint64 MainWindow::sampleIndex(quint64 counter, int count, double)
+Recording* MainWindow::runningRecording() const
 {
-    return m_runningTab ? m_runningTab->sampleIndex(counter, count) : counter;
+    return m_runningTab && m_runningTab->isRunning() ? m_runningTab->recording() : nullptr;
 }
 
 void MainWindow::addPacket(const MeasurePower& packet)
 {
-    GLWidget* widget = m_runningTab;
-    if (!widget)
+    Recording* recording = runningRecording();
+    if (!recording)
         return;
-    const RunParameters& run = widget->run();
-    QMutexLocker lock(&widget->mutex());
-    if (widget->data().isEmpty() || run.rate <= 0)
-        return;
+    const RunParameters& run = recording->run();
     // Only the sets that fit in the report count: a garbled set count must
     // not move the time line.
     const QMap<int, QList<double>> values = packet.decode(run.channels, run.fahrenheit);
-    const int sets = values.isEmpty() ? 0 : int(values.first().size());
-    const quint64 first = sampleIndex(packet.recordIndex(), sets, 1000.0 / run.rate);
-    const double next = widget->addSamples(first, values);
-    if (first > 0 && widget->lostSamples() > m_lostLogged) {
-        qWarning() << "MainWindow::addPacket" << widget->lostSamples() - m_lostLogged << "samples lost before"
-                   << double(first) / run.rate << "s";
-        m_lostLogged = widget->lostSamples();
+    if (values.isEmpty())
+        return;
+    recording->addPacket(packet.recordIndex(), values);
+    if (recording->lostSamples() > m_lostLogged) {
+        qWarning() << "MainWindow::addPacket" << recording->lostSamples() - m_lostLogged << "samples lost before"
+                   << recording->duration() << "s";
+        m_lostLogged = recording->lostSamples();
     }
     // Shown at the display rate with the next replot: laying out the rich
     // readout for every record would cost more than everything else here.
-    m_readoutTime = next;
+    m_readoutTime = recording->duration();
     m_readoutValues = values;
     m_readoutDue = true;
-    lock.unlock();
-    if (m_timeLimit != -1 && next > m_timeLimit)
-        stopAtTimeLimit();
+    if (m_timeLimit != -1 && recording->duration() > m_timeLimit)
+        stopRun(Recording::End::TimeLimit);
 }
 
 void MainWindow::addPacket(const MeasureAll& packet)
 {
-    GLWidget* widget = m_runningTab;
-    if (!widget || widget->run().rate <= 0)
+    Recording* recording = runningRecording();
+    if (!recording)
         return;
-    QMutexLocker lock(&widget->mutex());
-    const quint64 first = sampleIndex(packet.recordIndex(), packet.sampleCount(), 1000.0 / widget->run().rate);
     const QMap<int, QList<double>> values = packet.decode();
     for (double sample : values.value(0))
         OverCurrent::instance()->update(sample);
-    const double next = widget->addSamples(first, values);
-    lock.unlock();
-    if (m_timeLimit != -1 && next >= m_timeLimit)
-        stopAtTimeLimit();
+    recording->addPacket(packet.recordIndex(), values);
+    if (m_timeLimit != -1 && recording->duration() > m_timeLimit)
+        stopRun(Recording::End::TimeLimit);
 }
 
-// A user who meant to record for an hour must not find 100 s without a word.
-void MainWindow::stopAtTimeLimit()
+void MainWindow::setMinimumFreeSpace(qint64 bytes)
 {
-    on_stopButton();
-    const QString text = tr("Stopped after %1 s: time limit").arg(m_timeLimit);
-    showStatusMessage(text);
-    m_popup->setPopupText(text);
-    m_popup->show();
+    m_minimumFreeSpace = bytes;
+    if (Recording* recording = runningRecording())
+        recording->setMinimumFreeSpace(bytes);
 }
 
-void MainWindow::on_stopPowerMeasurement(const QString&)
+// Every way a run ends but the unit's own end and an unplug: the unit is
+// told to stop, and the run ends here at once with what arrived. The unit
+// confirms with its end-of-log report; one that stays silent is named.
+void MainWindow::stopRun(Recording::End why)
 {
-    GLWidget* widget = m_runningTab;
-    if (!widget || !Helpers::isMeasuring)
-        return;
-    Helpers::isMeasuring = false;
-    m_runningTab = nullptr;
-    m_sleepInhibitor.release();
-    widget->finishRun(m_viewSpan);
-    enableToolbar(true, false);
-    m_popup->show();
-}
-
-void MainWindow::on_stopMeasurement(DeviceControl&)
-{
-    if (!m_runningTab || !Helpers::isMeasuring)
+    Recording* recording = runningRecording();
+    if (!recording)
         return;
     sendCommand(PowerUnit::logStop());
-    on_stopPowerMeasurement(PowerUnit::logStop());
+    m_stopConfirm.start();
+    recording->finish(why);
+}
+
+// The one end of every run: the panel, the toolbar and the status row are
+// ready for the next run with the same choices, and the words say what
+// ended it; red only for faults.
+void MainWindow::runEnded(GLWidget* widget, Recording::End why)
+{
+    Recording* recording = widget->recording();
+    recording->disconnect(this);
+    if (m_runningTab == widget)
+        m_runningTab = nullptr;
+    Helpers::isMeasuring = false;
+    m_readoutDue = false;
+    m_sleepInhibitor.release();
+    const int index = ui->tabWidget->indexOf(widget);
+    ui->tabWidget->setTabIcon(index, QIcon());
+    if (recording->isSaved())
+        ui->tabWidget->setTabText(index, ui->tabWidget->tabText(index).remove(QLatin1Char('*')));
+    widget->showFinishedRun(m_viewSpan);
+    m_powerPanel->logFinished();
+    enableToolbar(true, false);
+    updateHint();
+
+    const QString length = Helpers::timeToString(recording->duration(), true, 1);
+    QString fault;
+    switch (why) {
+    case Recording::End::Stopped:
+        showStatusMessage(tr("Recording stopped: %1 recorded.").arg(length));
+        break;
+    case Recording::End::TimeLimit: {
+        const QString text = tr("Stopped after %1 s: time limit").arg(m_timeLimit);
+        showStatusMessage(text);
+        m_popup->setPopupText(text);
+        m_popup->show();
+        break;
+    }
+    case Recording::End::Closed:
+        break;
+    case Recording::End::UnitEnded:
+        fault = tr("The unit ended the recording; everything it sent is kept.");
+        break;
+    case Recording::End::Unplugged:
+        fault = tr("The unit was unplugged: the recording ended, and everything it sent is kept.");
+        break;
+    case Recording::End::NoRoom:
+        fault = tr("The recording was stopped: less than %1 MB are free on the disk that holds it. The %2 recorded "
+                   "are kept in %3. Free some disk space before the next run.")
+                    .arg(recording->requiredSpace() / 1000000)
+                    .arg(length, recording->path());
+        break;
+    case Recording::End::WriteFailed:
+        fault = tr("The recording was stopped: its file %1 could not be written (%2). What it could not take is "
+                   "kept in memory: save the recording where there is room.")
+                    .arg(recording->path(), recording->errorString());
+        break;
+    }
+    if (recording->hasUnwritten() && why != Recording::End::WriteFailed)
+        fault = tr("Not every record of the recording reached its file (%1): save it where there is room.")
+                    .arg(recording->errorString());
+    if (!fault.isEmpty()) {
+        showStatusError(fault);
+        if (why == Recording::End::NoRoom || why == Recording::End::WriteFailed || recording->hasUnwritten())
+            QMessageBox::warning(this, tr("Recording stopped"), fault);
+    }
+}
+
+// Asked after every stop: a unit that keeps silent has the run ended here
+// anyway, and the user learns the unit may still be logging.
+void MainWindow::stopUnanswered()
+{
+    showStatusError(tr("The unit did not confirm the stop; the recording ended here with everything it sent. "
+                       "If it still sends samples, they are not recorded."));
 }
 
 void MainWindow::on_stopButton()
 {
-    DeviceControl stop = DeviceControl::m_currentDeviceControl.stopRequest();
-    emit stopMeasurement(stop);
-}
-
-void MainWindow::terminateMeasuring()
-{
-    qDebug("MainWindow::terminateMeasuring");
-    DeviceControl stop = DeviceControl::m_currentDeviceControl.stopRequest();
-    emit stopMeasurement(stop);
-    Helpers::isMeasuring = false;
-    m_sleepInhibitor.release();
-    if (PowerPlot* plot = currentWidget() ? currentWidget()->plotter() : nullptr)
-        plot->timeAxis()->setTwoRowLabels(true);
+    stopRun(Recording::End::Stopped);
 }
 
 void MainWindow::requestReplot()
@@ -294,16 +370,17 @@ void MainWindow::requestReplot()
 
 void MainWindow::replotNow()
 {
-    GLWidget* widget = currentWidget();
-    if (!widget)
-        return;
-    if (m_readoutDue && m_runningTab) {
+    Recording* recording = runningRecording();
+    if (m_readoutDue && recording) {
         m_readoutDue = false;
-        m_powerPanel->fillInstant(m_readoutTime, m_runningTab->run().channels, m_readoutValues, m_readoutLabel,
+        m_powerPanel->fillInstant(m_readoutTime, recording->run().channels, m_readoutValues, m_readoutLabel,
                                   m_darkColor, m_runningTab);
-        showLostSamples(m_runningTab->lostSamples(), m_runningTab->counterGlitches());
+        showLostSamples(recording->lostSamples(), recording->counterGlitches());
     }
-    widget->plotter()->replot();
+    if (recording)
+        m_runningTab->followRun(m_viewSpan);
+    if (GLWidget* widget = currentWidget())
+        widget->plotter()->replot();
 }
 
 void MainWindow::showLostSamples(quint64 lost, quint64 glitches)
@@ -317,55 +394,4 @@ void MainWindow::showLostSamples(quint64 lost, quint64 glitches)
         texts << tr("%1 unexpected answers ignored").arg(m_ignoredReports);
     m_lostLabel->setVisible(!texts.isEmpty());
     m_lostLabel->setText(texts.join(QStringLiteral(", ")));
-}
-
-void MainWindow::reRangeX()
-{
-    GLWidget* widget = m_runningTab;
-    if (!widget || !Helpers::isMeasuring || !widget->isFlushDue())
-        return;
-    if (!widget->flushToFile(m_viewSpan)) {
-        const QString reason = widget->swapFile()->lastError();
-        stopForDisk(widget, tr("its file could not be written (%1)")
-                                .arg(reason.isEmpty() ? tr("unknown reason") : reason));
-        return;
-    }
-    if (!m_sinceSpaceCheck.isValid() || m_sinceSpaceCheck.elapsed() >= kSpaceCheckPeriodMs) {
-        m_sinceSpaceCheck.restart();
-        if (!hasRoomFor(widget->run(), QFileInfo(widget->swapFile()->fileName()).absolutePath())) {
-            stopForDisk(widget, tr("less than %1 MB are free on the disk that holds it")
-                                    .arg(requiredSpace(widget->run()) / 1000000));
-            return;
-        }
-    }
-    requestReplot();
-}
-
-// A minute of the run at its rate, or 200 MB, whichever is more.
-qint64 MainWindow::requiredSpace(const RunParameters& run) const
-{
-    const qint64 recordBytes = qint64(sizeof(double)) * (run.channels.size() + 1);
-    return std::max({qint64(kReserveSeconds) * run.rate * recordBytes, kMinimumReserve, m_minimumFreeSpace});
-}
-
-bool MainWindow::hasRoomFor(const RunParameters& run, const QString& folder) const
-{
-    QStorageInfo storage(folder);
-    storage.refresh();
-    return storage.bytesAvailable() >= requiredSpace(run);
-}
-
-// Nothing left memory that is not on disk; the run ends so the user knows
-// where they stand instead of recording into the void.
-void MainWindow::stopForDisk(GLWidget* widget, const QString& why)
-{
-    const QString file = widget->swapFile()->fileName();
-    on_stopButton();
-    if (Helpers::isMeasuring)
-        on_stopPowerMeasurement(PowerUnit::logStop());
-    const QString text = tr("The recording was stopped: %1. The %2 recorded are kept in %3. "
-                            "Free some disk space before the next run.")
-                             .arg(why, Helpers::timeToString(widget->swapFile()->endTime(), true, 1), file);
-    showStatusError(text);
-    QMessageBox::warning(this, tr("Recording stopped"), text);
 }

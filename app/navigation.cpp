@@ -133,7 +133,7 @@ void MainWindow::on_axisUnitChanged(QCPAxis* axis, int, QList<double>& mTickVect
 void MainWindow::on_mouseMove(QMouseEvent* event)
 {
     GLWidget* widget = currentWidget();
-    if (!widget || !widget->plotter() || Helpers::isMeasuring || (event->buttons() & Qt::LeftButton))
+    if (!widget || !widget->plotter() || widget->isRunning() || (event->buttons() & Qt::LeftButton))
         return;
     const double t = widget->plotter()->xAxis->pixelToCoord(std::round(event->position().x()));
     double time = -1;

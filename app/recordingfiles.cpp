@@ -12,6 +12,7 @@
 #include "recording/powerpanel.h"
 #include "recording/swapfile.h"
 #include "recording/movewithprogress.h"
+#include "recording/recording.h"
 #include "recording/recoverydialog.h"
 #include "widgets/widgethelpers.h"
 
@@ -59,30 +60,25 @@ bool MainWindow::save(int index)
     // save leaves both the recording and the old file as they were.
     if (path.isEmpty())
         return false;
-    if (!moveWithProgress(widget->swapFile(), path, this)) {
-        showStatusError(tr("Couldn't save file ") + widget->swapFile()->lastError(), 5000);
+    Recording* recording = widget->recording();
+    const QString label = tr("Saving %1").arg(QFileInfo(path).fileName());
+    const bool moved = recording->saveAs(path, [this, &label](const std::function<bool(const Progress&)>& work) {
+        return runWithProgress(label, this, work);
+    });
+    if (!moved) {
+        showStatusError(tr("Couldn't save file ") + recording->errorString(), 5000);
         return false;
     }
-    ui->tabWidget->setTabText(index, QFileInfo(path).baseName());
-    widget->setSaved(true);
-    if (!widget->writeUnwritten()) {
+    // A saved run goes on recording into the saved file.
+    ui->tabWidget->setTabText(index, QFileInfo(path).completeBaseName());
+    if (!recording->writeUnwritten()) {
         showStatusError(tr("Saved without the newest points, which could not be written: ")
-                        + widget->swapFile()->lastError());
+                        + recording->file()->lastError());
         return false;
     }
-    showStatusMessage(tr("Saved"), 10000);
+    showStatusMessage(recording->isRunning() ? tr("Saved; the recording goes on into %1").arg(path) : tr("Saved"),
+                      10000);
     return true;
-}
-
-// Before tabs close: a saved tab no longer owns its file, so its close must
-// not remove what was just saved.
-void MainWindow::saveAll()
-{
-    for (int index = 0; index < ui->tabWidget->count(); ++index) {
-        auto* widget = qobject_cast<GLWidget*>(ui->tabWidget->widget(index));
-        if (widget && !widget->isSaved())
-            save(index);
-    }
 }
 
 void MainWindow::on_actionLoad()
@@ -196,7 +192,7 @@ void MainWindow::openUnsaved(const QString& path)
     if (!loadFile(path))
         return;
     const int index = ui->tabWidget->currentIndex();
-    currentWidget()->setSaved(false);
+    currentWidget()->recording()->setSaved(false);
     ui->tabWidget->setTabText(index, QLatin1Char('*') + QFileInfo(path).completeBaseName());
 }
 
@@ -212,36 +208,86 @@ void MainWindow::adoptModelOfFile(bool model600)
         setPowerMode();
 }
 
+QList<GLWidget*> MainWindow::pages() const
+{
+    QList<GLWidget*> result;
+    for (int i = 0; i < ui->tabWidget->count(); ++i) {
+        if (auto* page = qobject_cast<GLWidget*>(ui->tabWidget->widget(i)))
+            result << page;
+    }
+    return result;
+}
+
 void MainWindow::on_closeTab(int index)
 {
     auto* widget = qobject_cast<GLWidget*>(ui->tabWidget->widget(index));
     if (!widget)
         return;
-    if (Helpers::isMeasuring)
-        terminateMeasuring();
-    const QString title = tr("Close");
-    const QString name = ui->tabWidget->tabText(index);
-    bool close = false;
-    if (widget->isSaved()) {
-        // Nothing is lost here, and the '*' of a finished run is no longer true.
-        QString shown = name;
-        if (shown.startsWith(QLatin1Char('*')))
-            shown.remove(0, 1);
-        close = WidgetHelpers::question(this, title, tr("Close %1?").arg(shown), QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::Yes)
-                == QMessageBox::Yes;
-    } else {
-        const auto answer = WidgetHelpers::warning(this, title,
-                                             tr("%1 is not saved. Want to save it before closing?").arg(name),
-                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                             QMessageBox::Yes);
-        close = answer == QMessageBox::No || (answer == QMessageBox::Yes && save(index));
-    }
-    if (!close)
+    // Nothing is lost closing a saved recording, but a click on a tab's
+    // cross is easily a slip.
+    if (widget->isSaved() && !widget->isRunning()
+        && WidgetHelpers::question(this, tr("Close"), tr("Close %1?").arg(ui->tabWidget->tabText(index)),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+               != QMessageBox::Yes)
         return;
-    ui->tabWidget->removeTab(index);
-    delete widget;
-    finishEmptyTabs();
+    if (closeTabs({widget}))
+        finishEmptyTabs();
+}
+
+// Every close of tabs comes here: the window's, the tab menu's, a model
+// change's. One question names every recording that would be lost; a
+// cancelled or failed save closes nothing, and a file goes only when the
+// user chose to discard it.
+bool MainWindow::closeTabs(const QList<GLWidget*>& closing, const QString& why)
+{
+    QStringList unsaved;
+    GLWidget* running = nullptr;
+    for (GLWidget* page : closing) {
+        if (page->isRunning())
+            running = page;
+        if (!page->isSaved())
+            unsaved << ui->tabWidget->tabText(ui->tabWidget->indexOf(page)).remove(QLatin1Char('*'));
+    }
+    bool discard = false;
+    if (!unsaved.isEmpty()) {
+        QString text = tr("Not saved: %1. Save before closing?").arg(unsaved.join(QStringLiteral(", ")));
+        if (!why.isEmpty())
+            text = why + QLatin1Char(' ') + text;
+        if (running)
+            text = tr("%1 is recording; closing stops it.").arg(ui->tabWidget->tabText(ui->tabWidget->indexOf(running)).remove(QLatin1Char('*')))
+                   + QLatin1Char(' ') + text;
+        QMessageBox box(QMessageBox::Warning, tr("Close"), text, QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("closeQuestion"));
+        QPushButton* save = box.addButton(tr("Save…"), QMessageBox::AcceptRole);
+        QPushButton* drop = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(save);
+        box.exec();
+        if (box.clickedButton() != save && box.clickedButton() != drop)
+            return false;
+        discard = box.clickedButton() == drop;
+    } else if (running) {
+        const QString name = ui->tabWidget->tabText(ui->tabWidget->indexOf(running));
+        if (WidgetHelpers::question(this, tr("Close"), tr("%1 is recording. Stop the recording and close it?").arg(name),
+                                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Yes)
+            return false;
+    }
+    if (running)
+        stopRun(Recording::End::Closed);
+    for (GLWidget* page : closing) {
+        if (page->isSaved())
+            continue;
+        if (discard)
+            page->recording()->discard();
+        else if (!save(ui->tabWidget->indexOf(page)))
+            return false; // kept, tab and file: nothing closes after a save that did not happen
+    }
+    for (GLWidget* page : closing) {
+        ui->tabWidget->removeTab(ui->tabWidget->indexOf(page));
+        delete page;
+    }
+    return true;
 }
 
 // The last tab closed: an empty one takes its place.
@@ -256,23 +302,9 @@ void MainWindow::finishEmptyTabs()
     m_popup->setPopupText(QString());
 }
 
-void MainWindow::closeTabSilent(int index, bool addEmptyTab)
+bool MainWindow::closeAllTabs()
 {
-    QWidget* page = ui->tabWidget->widget(index);
-    if (!page)
-        return;
-    if (Helpers::isMeasuring)
-        terminateMeasuring();
-    ui->tabWidget->removeTab(index);
-    delete page;
-    if (Helpers::loggerMode() && addEmptyTab)
-        finishEmptyTabs();
-}
-
-void MainWindow::closeAllTabs()
-{
-    for (int count = ui->tabWidget->count(); count > 0; --count)
-        closeTabSilent(0, false);
+    return closeTabs(pages());
 }
 
 void MainWindow::on_swapFileError(int code)

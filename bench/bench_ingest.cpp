@@ -20,6 +20,7 @@
 #include "base/settings.h"
 #include "device/hiddevice.h"
 #include "plot/glwidget.h"
+#include "recording/recording.h"
 #include "plot/powerplot.h"
 #include "recording/powerpanel.h"
 #include "sim/simulatedunit.h"
@@ -215,7 +216,7 @@ int main(int argc, char* argv[])
     const double cpu = threadCpuMs() - cpuStart;
     const double rssEnd = residentMb();
     window.on_stopButton();
-    window.currentWidget()->setSaved(true); // nothing to ask about at the close
+    window.currentWidget()->recording()->setSaved(true); // nothing to ask about at the close
     stopBusyHelpers(helpers);
 
     const double ingestNs = reports ? (cpu - replotMs) * 1e6 / reports : 0;

@@ -15,23 +15,19 @@
 #include "protocol/filter.h"
 #include "protocol/powerchannels.h"
 #include "protocol/powerunit.h"
-#include "recording/progressdialog.h"
+#include "recording/recording.h"
 #include "recording/statistics.h"
 #include "recording/swapfile.h"
 #include "widgets/widgethelpers.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
-constexpr qint64 kFlushPeriodMs = 1000; // a crash loses at most about this much
-constexpr qint64 kSyncPeriodMs = 5000;  // a power cut loses at most about this much
-constexpr double kNothingWritten = -std::numeric_limits<double>::infinity();
 
 // One colour per channel of the model 600, so no two channels of a recording
 // share one. Mid-bright: each keeps a contrast of at least 3:1 both on white
@@ -136,10 +132,11 @@ void widenToChannel(AxisPower* axis, const ChannelInfo& info)
 
 GLWidget::GLWidget(QWidget* parent)
     : QWidget(parent)
-    , m_swapFile(new SwapFile(this))
-    , m_readProgress(m_swapFile)
+    , m_recording(new Recording(this))
+    , m_readProgress(m_recording->file())
 {
-    m_swapFile->setFeedback(&m_readProgress);
+    m_recording->file()->setFeedback(&m_readProgress);
+    connect(m_recording, &Recording::samplesAdded, this, &GLWidget::addSamples);
 }
 
 GLWidget::GLWidget(PowerPlot* plot, QWidget* parent)
@@ -150,11 +147,33 @@ GLWidget::GLWidget(PowerPlot* plot, QWidget* parent)
 
 GLWidget::~GLWidget()
 {
-    // The plot goes first, while the lambdas its axes are connected to can
-    // still reach this widget.
+    // Nothing the recording says reaches a half-destroyed page; the plot
+    // goes first, while the lambdas its axes are connected to can still
+    // reach this widget.
+    m_recording->disconnect(this);
+    delete m_recording;
+    m_recording = nullptr;
     delete m_plotter;
-    if (!m_saved && !m_swapFile->fileName().isEmpty())
-        m_swapFile->remove();
+}
+
+bool GLWidget::isRunning() const
+{
+    return m_recording && m_recording->isRunning();
+}
+
+bool GLWidget::hasSamples() const
+{
+    return m_recording && (m_recording->hasSamples() || m_recording->state() == Recording::State::Finished);
+}
+
+bool GLWidget::isSaved() const
+{
+    return m_recording->isSaved();
+}
+
+SwapFile* GLWidget::swapFile() const
+{
+    return m_recording->file();
 }
 
 void GLWidget::configurePlot(PowerPlot* plot, const QColor& background)
@@ -435,7 +454,8 @@ void GLWidget::addTitle()
         return;
     if (m_title)
         m_plotter->removeItem(m_title);
-    const QString text = titleText(m_swapFile->header(), m_swapFile->channelOrder(), m_swapFile->endTime());
+    const SwapFile* file = m_recording->file();
+    const QString text = titleText(file->header(), file->channelOrder(), file->endTime());
     if (!text.isEmpty())
         showTitle(text);
 }
@@ -531,24 +551,6 @@ void GLWidget::repaint()
     QWidget::repaint();
 }
 
-bool GLWidget::writeUnwritten()
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_unwritten)
-        return true;
-    m_unwritten = !(writeThrough() && m_swapFile->sync());
-    m_swapFile->stop();
-    addTitle();
-    return !m_unwritten;
-}
-
-void GLWidget::setRunInteractions()
-{
-    m_plotter->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    m_plotter->axisRect()->setRangeZoom(Qt::Horizontal);
-    m_plotter->axisRect()->setRangeDrag(Qt::Vertical);
-}
-
 void GLWidget::setBrowseInteractions()
 {
     m_plotter->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -556,60 +558,27 @@ void GLWidget::setBrowseInteractions()
     m_plotter->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
 }
 
-bool GLWidget::startRun(const RunParameters& run, const QString& swapPath)
+void GLWidget::showRun()
 {
-    m_run = run;
-    m_counter = SampleCounter();
-    m_counter.setLargestGap(quint64(std::max(run.rate, 1))); // a second of samples
-    m_running = true;
-    m_saved = false;
-    m_writtenUntil = kNothingWritten;
-    m_sinceFlush.start();
-    m_sinceSync.start();
     PlotAxis* time = m_plotter->timeAxis();
     time->setRange(0, 10);
     time->setTwoRowLabels(true);
-    setRunInteractions();
-
-    if (!m_swapFile->create(swapPath)) {
-        m_running = false;
-        return false;
-    }
-    m_swapFile->setHeader(static_cast<signed char>(run.channels.size()), run.mask(), run.customRate,
-                          static_cast<short>(run.period()), run.fahrenheit);
-    m_view->startLiveSummary(run.channels.size(), energyPairs(*m_swapFile));
+    setBrowseInteractions();
     addTitle();
-    return true;
 }
 
-void GLWidget::abandonRun()
+void GLWidget::addSamples(quint64 first, const QMap<int, QList<double>>& values)
 {
-    m_running = false;
-    m_sinceFlush.invalidate();
-}
-
-quint64 GLWidget::sampleIndex(quint64 counter, int count)
-{
-    return m_counter.index(counter, count);
-}
-
-double GLWidget::addSamples(quint64 first, const QMap<int, QList<double>>& values)
-{
-    if (m_run.rate <= 0)
-        return 0;
-    // Times from the sample index itself, so they stay exact over hours.
-    const double rate = m_run.rate;
-    double next = 0;
+    QMutexLocker lock(&m_mutex);
+    const double rate = m_recording->run().rate;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         if (it.key() < 0 || it.key() >= m_data.size())
             continue;
         QCPGraphDataContainer& series = *m_data[it.key()];
         const QList<double>& samples = it.value();
         for (int j = 0; j < samples.size(); ++j)
-            insertPoint(series, double(first + j) / rate, samples[j]);
-        next = double(first + samples.size()) / rate;
+            insertPoint(series, double(first + quint64(j)) / rate, samples[j]);
     }
-    return next;
 }
 
 SeriesIndexing GLWidget::indexing() const
@@ -617,106 +586,53 @@ SeriesIndexing GLWidget::indexing() const
     return Helpers::loggerMode() ? SeriesIndexing::ByChannel : SeriesIndexing::ByPosition;
 }
 
-bool GLWidget::appendToFile(const Records& records)
-{
-    // The file system is touched off the event-loop thread; the caller waits
-    // so the series cannot change underneath.
-    SwapFile* swap = m_swapFile;
-    return QtConcurrent::run(QThreadPool::globalInstance(), [swap, &records] { return swap->append(records); })
-        .result();
-}
-
-// Called with m_mutex held.
-bool GLWidget::writeThrough()
-{
-    const Records records = recordsOfSeries(m_data, m_swapFile->header().channelCount, m_swapFile->channelOrder(),
-                                            indexing(), m_writtenUntil);
-    if (records.isEmpty())
-        return true;
-    if (!appendToFile(records))
-        return false;
-    m_writtenUntil = records.time(records.count() - 1);
-    m_view->appendToSummary(records);
-    return true;
-}
-
-void GLWidget::dropPointsBefore(double cut)
-{
-    for (const Series& s : m_data)
-        s->removeBefore(std::min(cut, m_writtenUntil));
-}
-
-bool GLWidget::isFlushDue() const
-{
-    return m_sinceFlush.isValid() && m_sinceFlush.elapsed() >= kFlushPeriodMs;
-}
-
-bool GLWidget::flushToFile(double span)
+void GLWidget::followRun(double span)
 {
     QMutexLocker lock(&m_mutex);
-    m_sinceFlush.restart();
-    if (!writeThrough())
-        return false;
-    if (m_sinceSync.elapsed() >= kSyncPeriodMs) {
-        m_sinceSync.restart();
-        if (!m_swapFile->sync())
-            return false;
-    }
     const QCPRange held = timeRange();
     PlotAxis* time = m_plotter->timeAxis();
     const double shown = time->range().size();
-    if (held.upper > shown) {
-        dropPointsBefore(held.upper + 0.02 - std::max(span, shown));
+    if (held.upper > shown)
         time->setRange(held.upper - shown, held.upper);
-    }
-    emit m_view->viewChanged();
-    return true;
+    // Only what the file holds may leave memory.
+    const double cut = std::min(held.upper + 0.02 - std::max(span, shown), m_recording->writtenUntil());
+    for (const Series& s : m_data)
+        s->removeBefore(cut);
 }
 
-bool GLWidget::finishRun(double span)
+void GLWidget::showFinishedRun(double span)
 {
-    m_running = false;
-    m_sinceFlush.invalidate();
-    const bool appended = writeThrough() && m_swapFile->sync();
-    m_unwritten = !appended;
-    m_swapFile->stop();
-    {
-        ProgressDialog progress(0, 100, this);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.show();
-        QCoreApplication::processEvents();
-        addTitle();
-    }
+    addTitle();
     PlotAxis* time = m_plotter->timeAxis();
     const double shown = std::max(span, time->range().size());
+    const SwapFile* file = m_recording->file();
     // What the file could not take stays in memory, where the user can see it.
-    if (appended) {
+    if (!m_recording->hasUnwritten()) {
+        QMutexLocker lock(&m_mutex);
         m_view->setLoading(true);
         reset();
-        SeriesSink sink(m_data, m_swapFile->channelOrder(), indexing());
-        m_swapFile->readRange(m_swapFile->endTime() - shown / 2.0, shown, sink);
+        SeriesSink sink(m_data, file->channelOrder(), indexing());
+        m_recording->file()->readRange(file->endTime() - shown / 2.0, shown, sink);
         m_view->setLoading(false);
     }
-
-    m_view->setEnd(appended ? m_swapFile->endTime() : timeRange().upper);
+    m_view->setEnd(m_recording->hasUnwritten() ? timeRange().upper : file->endTime());
     m_view->toEnd();
     time->setTwoRowLabels(true);
     setBrowseInteractions();
     m_plotter->replot();
-    return appended;
 }
 
 bool GLWidget::loadRecording(const QString& path, int seconds)
 {
     SeriesSink sink(m_data, {}, SeriesIndexing::ByPosition);
     m_view->setLoading(true);
-    const bool read = m_swapFile->read(path, seconds, sink);
+    const bool read = m_recording->open(path) && m_recording->file()->read(path, seconds, sink);
     m_view->setLoading(false);
     if (!read)
         return false;
-    m_view->setEnd(m_swapFile->endTime());
+    m_view->setEnd(m_recording->file()->endTime());
     m_view->show(0, seconds);
-    m_view->buildSummary(path, energyPairs(*m_swapFile));
+    m_recording->buildSummary();
     return true;
 }
 
@@ -729,14 +645,15 @@ bool GLWidget::recordAt(double t, double* time, QList<double>* values)
 {
     const QCPRange held = timeRange();
     // During a run the file is the run's: memory answers.
-    if (m_running || (!m_view->showsEnvelope() && !isEmpty() && held.contains(t)))
+    if (isRunning() || (!m_view->showsEnvelope() && !isEmpty() && held.contains(t)))
         return nearestSample(t, time, values);
-    if (m_swapFile->fileName().isEmpty())
+    SwapFile* file = m_recording->file();
+    if (file->fileName().isEmpty())
         return false;
-    const int period = m_swapFile->header().period;
+    const int period = file->header().period;
     const double step = period > 0 ? double(period) / Units::kPeriodUnitsPerSecond : 1.0;
-    Records records(m_swapFile->header().channelCount);
-    if (!m_swapFile->readRange(t, 2 * step, records) || records.isEmpty())
+    Records records(file->header().channelCount);
+    if (!file->readRange(t, 2 * step, records) || records.isEmpty())
         return false;
     qint64 best = 0;
     for (qint64 row = 1; row < records.count(); ++row) {

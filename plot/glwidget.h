@@ -5,8 +5,6 @@
 #include "protocol/channelinfo.h"
 #include "protocol/packet.h"
 #include "recording/readprogress.h"
-#include "recording/runparameters.h"
-#include "recording/samplecounter.h"
 #include "recording/series.h"
 #include "recording/seriesrecords.h"
 
@@ -21,24 +19,24 @@ class AxisPower;
 class QCPAxis;
 class QCPItemText;
 class QKeyEvent;
+class Recording;
 class RecordingView;
 class TimeCursors;
 class QCPRange;
 class SwapFile;
 struct SwapFileHeader;
 
-// The page of one recording tab: its plot, one series per recorded channel
-// (shared with the channel's graph, never copied), the recording's swap file
-// and whether the recording has been saved. The tab does the work on its
-// data: a run records into it from startRun to finishRun, it moves old
-// points to its file and reads windows of the file back.
+// The page of one recording tab: its plot and one series per recorded
+// channel (shared with the channel's graph, never copied), showing one
+// Recording, which owns the run and the file. The series hold only what
+// the plot draws: the newest part of a run, or a window read from the file.
 class GLWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit GLWidget(QWidget* parent = nullptr);
     explicit GLWidget(PowerPlot* plot, QWidget* parent = nullptr);
-    // An unsaved recording's swap file goes with its tab.
+    // Never deletes the recording's file: only the user's discard does.
     ~GLWidget() override;
 
     // How every new tab's plot looks: time axis 0..10 s with its ticks and
@@ -83,44 +81,21 @@ public:
     // Switches the temperature axis (channels 4 and 5) to Fahrenheit.
     void adjustAxisName(const QList<int>& channels, bool fahrenheit);
 
-    // Runs. The swap file is created at swapPath with the run's header;
-    // false, and no run, when it cannot be.
-    bool startRun(const RunParameters& run, const QString& swapPath);
-    bool isRunning() const { return m_running; }
-    const RunParameters& run() const { return m_run; }
-    // Run index of a packet's first sample from the unit's 24-bit counter.
-    quint64 sampleIndex(quint64 counter, int count);
-    quint64 lostSamples() const { return m_counter.lost(); }
-    // Packets whose sample counter was corrupt; their samples are kept.
-    quint64 counterGlitches() const { return m_counter.glitches(); }
-    // Whether the run has had a sample yet: a text before the first one
-    // answers its start, one after it is out of place.
-    bool hasSamples() const { return !isEmpty(); }
-    // A run the unit refused: nothing was recorded, nothing to finish.
-    void abandonRun();
-    // Inserts a packet's samples, keyed by series, the first at run index
-    // first; returns the time just after the last one.
-    double addSamples(quint64 first, const QMap<int, QList<double>>& values);
-    // Write-through: appends every point not yet in the file, makes the file
-    // durable every few seconds, and lets go of the points older than span
-    // seconds before the newest, which are on disk by then. The time axis
-    // follows the newest point. False when the file could not be written:
-    // nothing left memory then.
-    bool flushToFile(double span);
-    // About once a second during a run.
-    bool isFlushDue() const;
-    // After the last packet: every point to the file, the end time read
-    // back, and the window of span seconds before the end in memory. False
-    // when not every point reached the file.
-    bool finishRun(double span);
-    // After a run whose end the file could not take (a full disk), and once
-    // the file has moved where there is room: appends what only memory
-    // holds. True when nothing is left unwritten.
-    bool writeUnwritten();
+    // The recording this tab shows; the tab owns it.
+    Recording* recording() const { return m_recording; }
+    bool isRunning() const;
+    bool hasSamples() const;
+    // A run the recording started: the plot shows it from its start.
+    void showRun();
+    // At every replot of a run: the live view keeps the newest sample at
+    // its right end, and points older than span seconds before the view
+    // leave memory once they are on disk.
+    void followRun(double span);
+    // After the run ended: the view of span seconds before its end, read
+    // back from the file.
+    void showFinishedRun(double span);
 
-    // Pointer interactions while a run goes on (time zoom, value drag) and
-    // while browsing (both ways).
-    void setRunInteractions();
+    // Drag and wheel move and zoom both axes, during a run as after it.
     void setBrowseInteractions();
     // What the plot shows of the recording and the moves over it; made with the plot.
     RecordingView* view() const { return m_view; }
@@ -149,10 +124,9 @@ public:
 
     SeriesList& data() { return m_data; }
     QMutex& mutex() { return m_mutex; }
-    bool isSaved() const { return m_saved; }
-    void setSaved(bool saved) { m_saved = saved; }
+    bool isSaved() const;
     DeviceControl& deviceControl() { return m_deviceControl; }
-    SwapFile* swapFile() const { return m_swapFile; }
+    SwapFile* swapFile() const;
 
     // The title text of a recording, empty when its header names no channel.
     static QString titleText(const SwapFileHeader& header, const QList<int>& channelOrder, double endTime);
@@ -176,9 +150,7 @@ private:
     static QString axisLabel(const QString& unit, bool fahrenheit);
     void showTitle(const QString& text);
     SeriesIndexing indexing() const;
-    bool appendToFile(const Records& records);
-    bool writeThrough();
-    void dropPointsBefore(double cut);
+    void addSamples(quint64 first, const QMap<int, QList<double>>& values);
     bool navigateByKey(const QKeyEvent* event);
 
     PowerPlot* m_plotter = nullptr;
@@ -186,17 +158,9 @@ private:
     SeriesList m_data;
     QList<int> m_channels; // channel of each graph, in graph order
     DeviceControl m_deviceControl;
-    bool m_saved = true;
-    SwapFile* m_swapFile;
+    Recording* m_recording;
     ReadProgress m_readProgress;
     QMutex m_mutex;
-    RunParameters m_run;
-    bool m_running = false;
-    SampleCounter m_counter;
-    double m_writtenUntil = 0; // time of the last record in the file, during a run
-    bool m_unwritten = false;  // the run ended with points its file could not take
-    QElapsedTimer m_sinceFlush;
-    QElapsedTimer m_sinceSync;
     QPointer<QCPItemText> m_title;
     quint8 m_deviceKind = 0; // 0: no power unit's table
     bool m_modelFromFile = false;

@@ -6,11 +6,11 @@
 #include "plot/plotaxis.h"
 #include "plot/poweraxisrect.h"
 #include "plot/powerplot.h"
+#include "recording/recording.h"
 #include "recording/seriesrecords.h"
 #include "recording/swapfile.h"
 
 #include <QMutexLocker>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -28,15 +28,31 @@ RecordingView::RecordingView(GLWidget* tab)
     m_refreshTimer.setInterval(0);
     connect(&m_refreshTimer, &QTimer::timeout, this, &RecordingView::refresh);
     PlotAxis* time = timeAxis();
+    connect(tab->recording(), &Recording::summaryChanged, this, [this] {
+        emit summaryChanged();
+        m_refreshTimer.start();
+    });
     connect(time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
         m_refreshTimer.start();
         emit viewChanged();
     });
 }
 
-RecordingView::~RecordingView()
+RecordingView::~RecordingView() = default;
+
+const Summary& RecordingView::summary() const
 {
-    cancelBuild();
+    return m_tab->recording()->summary();
+}
+
+bool RecordingView::summaryReady() const
+{
+    return m_tab->recording()->summaryReady();
+}
+
+int RecordingView::buildPercent() const
+{
+    return m_tab->recording()->buildPercent();
 }
 
 PlotAxis* RecordingView::timeAxis() const
@@ -70,7 +86,7 @@ void RecordingView::setEnd(double end)
 double RecordingView::maxSpan() const
 {
     const double extent = timeAxis()->rangeMax() - timeAxis()->rangeMin();
-    if (m_summaryReady)
+    if (summaryReady())
         return extent;
     return std::min(extent, double(rawLimit()) / rate());
 }
@@ -145,7 +161,7 @@ void RecordingView::refresh()
     if (view.size() * rate() <= double(rawLimit())) {
         if (m_envelope || !rawCovers(view))
             readRaw(view);
-    } else if (m_summaryReady) {
+    } else if (summaryReady()) {
         fillEnvelope(view);
     } else {
         return;
@@ -171,9 +187,9 @@ void RecordingView::fillEnvelope(const QCPRange& view)
     const int pixels = std::max(m_tab->plotter()->axisRect()->width(), 1);
     const SeriesList& series = m_tab->data();
     QVector<QCPGraphData> points;
-    for (int k = 0; k < series.size() && k < m_summary.values(); ++k) {
+    for (int k = 0; k < series.size() && k < summary().values(); ++k) {
         const QVector<Summary::EnvelopePoint> envelope =
-            m_summary.envelope(k, view.lower - view.size() / 2, view.upper + view.size() / 2, pixels);
+            summary().envelope(k, view.lower - view.size() / 2, view.upper + view.size() / 2, pixels);
         points.clear();
         points.reserve(envelope.size() * 2);
         // Each bucket as a stroke from its minimum at its first record to
@@ -186,56 +202,4 @@ void RecordingView::fillEnvelope(const QCPRange& view)
         }
         series[k]->set(points, true);
     }
-}
-
-void RecordingView::startLiveSummary(int values, const QList<Summary::Pair>& pairs)
-{
-    cancelBuild();
-    m_summary = Summary(values, pairs);
-    m_summaryReady = true;
-}
-
-void RecordingView::appendToSummary(const Records& records)
-{
-    if (m_summaryReady && records.values() == m_summary.values())
-        m_summary.append(records);
-}
-
-void RecordingView::buildSummary(const QString& path, const QList<Summary::Pair>& pairs)
-{
-    cancelBuild();
-    m_summaryReady = false;
-    m_building = true;
-    m_buildPercent = 0;
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_cancel = cancel;
-    auto result = std::make_shared<Summary>();
-    std::atomic<int>* percent = &m_buildPercent;
-    m_build = QtConcurrent::run([path, pairs, cancel, result, percent] {
-                  QString error;
-                  const bool ok = Summary::build(path, pairs, result.get(), &error, [cancel, percent](qint64 done, qint64 total) {
-                      *percent = total > 0 ? int(done * 100 / total) : 100;
-                      return !cancel->load();
-                  });
-                  if (!ok)
-                      *result = Summary();
-              });
-    // Waiting in this thread for a continuation queued to it would never
-    // end: the destructor waits for the build only.
-    m_build.then(this, [this, result, cancel] {
-        if (cancel->load())
-            return;
-        m_building = false;
-        m_summary = std::move(*result);
-        m_summaryReady = m_summary.values() > 0;
-        emit summaryChanged();
-    });
-}
-
-void RecordingView::cancelBuild()
-{
-    if (m_cancel)
-        *m_cancel = true;
-    m_build.waitForFinished();
-    m_building = false;
 }

@@ -3,13 +3,10 @@
 
 #include "recording/summary.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
-#include <atomic>
-#include <memory>
 
 class GLWidget;
 class PlotAxis;
@@ -53,15 +50,12 @@ public:
     // The widest span the view can show now.
     double maxSpan() const;
 
-    // The summary, live during a run and built in the background for a
-    // loaded file.
-    const Summary& summary() const { return m_summary; }
-    bool summaryReady() const { return m_summaryReady; }
+    // The recording's summary: live during a run, built in the background
+    // for a loaded file.
+    const Summary& summary() const;
+    bool summaryReady() const;
     // Percent of the background build done; -1 when none runs.
-    int buildPercent() const { return m_building ? m_buildPercent.load() : -1; }
-    void buildSummary(const QString& path, const QList<Summary::Pair>& pairs);
-    void startLiveSummary(int values, const QList<Summary::Pair>& pairs);
-    void appendToSummary(const Records& records);
+    int buildPercent() const;
 
     // While the file is read into the series, the view leaves them alone:
     // the read lets events through and must not be read over.
@@ -85,7 +79,6 @@ private:
     bool rawCovers(const QCPRange& view) const;
     void readRaw(const QCPRange& view);
     void fillEnvelope(const QCPRange& view);
-    void cancelBuild();
 
     GLWidget* m_tab;
     double m_end = 0;
@@ -93,10 +86,4 @@ private:
     bool m_loading = false;
     QTimer m_refreshTimer;
 
-    Summary m_summary;
-    bool m_summaryReady = false;
-    bool m_building = false;
-    std::atomic<int> m_buildPercent{0};
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    QFuture<void> m_build;
 };

@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-bool runWithProgress(const QString& label, QWidget* parent, const std::function<bool(const WorkProgress&)>& work)
+bool runWithProgress(const QString& label, QWidget* parent, const std::function<bool(const Progress&)>& work)
 {
     constexpr int kSteps = 1000;
     std::atomic<qint64> done{0};
@@ -52,5 +52,5 @@ bool moveWithProgress(SwapFile* file, const QString& path, QWidget* parent)
 {
     return runWithProgress(
         QCoreApplication::translate("moveWithProgress", "Saving %1").arg(QFileInfo(path).fileName()), parent,
-        [file, &path](const WorkProgress& progress) { return file->moveTo(path, progress); });
+        [file, &path](const Progress& progress) { return file->moveTo(path, progress); });
 }

@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <functional>
+#include "base/progress.h"
 
-#include <QtGlobal>
+#include <functional>
 
 class QString;
 class QWidget;
 class SwapFile;
 
-// Told the work done so far and in all; false cancels.
-using WorkProgress = std::function<bool(qint64 done, qint64 total)>;
-
 // Runs work in the background under a progress window labelled label,
 // with Cancel, while the window stays alive; work's result.
-bool runWithProgress(const QString& label, QWidget* parent, const std::function<bool(const WorkProgress&)>& work);
+bool runWithProgress(const QString& label, QWidget* parent, const std::function<bool(const Progress&)>& work);
 
 // Moves a recording's file to path (SwapFile::moveTo). A copy across file
 // systems runs in the background under a progress window with Cancel,

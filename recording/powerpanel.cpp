@@ -18,6 +18,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPowerPanel, "ampora.panel")
 
 namespace {
@@ -171,14 +173,16 @@ QString PowerPanel::rateItemText(const QString& rate)
     return QStringLiteral(" %1 %2").arg(rate, QCoreApplication::translate("MainWindow", "Hz"));
 }
 
+// A replug keeps the rate the user had chosen.
 void PowerPanel::addSampleRateItems()
 {
+    const QVariant chosen = ui->comboBoxSampleRate->currentData();
     ui->comboBoxSampleRate->clear();
     for (const char* rate : kRates) {
         const QString text = QString::fromLatin1(rate);
         ui->comboBoxSampleRate->addItem(rateItemText(text), text);
     }
-    ui->comboBoxSampleRate->setCurrentIndex(0);
+    ui->comboBoxSampleRate->setCurrentIndex(std::max(ui->comboBoxSampleRate->findData(chosen), 0));
 }
 
 void PowerPanel::onItemChanged(QTableWidgetItem* item)
@@ -218,19 +222,12 @@ void PowerPanel::onStartClicked()
     m_sampleRate = rate;
     m_channels = rows;
     clearValues();
-    m_startRefused = false;
     emit startPowerLog(command);
-    // The window may refuse the start (no file for the run) while it runs.
-    if (!m_startRefused)
-        Helpers::isMeasuring = true;
 }
 
 void PowerPanel::onStopClicked()
 {
     emit stopPowerLog(PowerUnit::logStop());
-    ui->checkBoxTemperature->setEnabled(true);
-    ui->btnStop->setEnabled(false);
-    stopLog();
 }
 
 void PowerPanel::onPowerClicked()
@@ -256,20 +253,18 @@ void PowerPanel::responsePowerStatus(bool on)
         HidDevice::device()->sendPacket(PowerPacket::statusRequest());
 }
 
+// Ready for the next run with the same rate, channels and choices.
 void PowerPanel::logFinished()
 {
-    setStartable(true);
-    ui->btnCheckPower->setEnabled(true);
+    setStartable(m_unitAnswers ? m_powerOn : false);
+    ui->btnCheckPower->setEnabled(m_unitAnswers);
+    ui->checkBoxTemperature->setEnabled(true);
     ui->btnStop->setEnabled(false);
 }
 
 void PowerPanel::logFailed(const QString& text)
 {
-    m_startRefused = true;
-    setStartable(true);
-    ui->btnCheckPower->setEnabled(true);
-    ui->btnStop->setEnabled(false);
-    Helpers::isMeasuring = false;
+    logFinished();
     qCDebug(lcPowerPanel).noquote() << "PowerPanel::logFailed:" << text;
 }
 
@@ -306,10 +301,6 @@ void PowerPanel::togglePowerIndicator(bool on)
 }
 
 // The unit ends its log on its own; the run's end arrives as logFinished().
-void PowerPanel::stopLog()
-{
-}
-
 void PowerPanel::on_translate()
 {
     ui->retranslateUi(this);

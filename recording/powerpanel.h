@@ -58,7 +58,6 @@ public slots:
     // Start and Power wait for a unit.
     void unitGone();
     void togglePowerIndicator(bool on);
-    void stopLog();
     void on_translate();
 
 signals:
@@ -91,7 +90,6 @@ private:
     QPixmap m_pixmapOff;
     QTimer* m_statusTimer;
     QString m_sampleRate;
-    bool m_startRefused = false;
     QList<int> m_channels;
     bool m_powerOn = false;
     bool m_startable = false;

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,7 +157,7 @@ bool SwapFile::create(const QString& path)
     return true;
 }
 
-void SwapFile::setHeader(signed char channelCount, unsigned mask, bool custom, short period, bool fahrenheit)
+bool SwapFile::setHeader(signed char channelCount, unsigned mask, bool custom, short period, bool fahrenheit)
 {
     SwapFileHeader header;
     header.channelCount = channelCount;
@@ -167,10 +168,10 @@ void SwapFile::setHeader(signed char channelCount, unsigned mask, bool custom, s
     header.period = period;
     header.temperatureScale = fahrenheit ? 1 : 0;
     header.customRate = custom ? 1 : 0;
-    setHeader(header);
+    return setHeader(header);
 }
 
-void SwapFile::setHeader(const SwapFileHeader& header)
+bool SwapFile::setHeader(const SwapFileHeader& header)
 {
     m_header = header;
     m_header.deviceKind = deviceKindOfModeFlags(m_header.deviceKind);
@@ -181,21 +182,24 @@ void SwapFile::setHeader(const SwapFileHeader& header)
         list[i] = quint8(m_channelOrder.at(i));
     m_startTime = QDateTime::currentMSecsSinceEpoch();
 
+    // Written through the descriptor, made durable and read back: a run
+    // must never record under a header that is not the one on the disk.
     close();
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        emit swapFileError(MappingFailed);
-        return;
-    }
-    uchar* block = mapRegion(0, kBlockSize);
-    if (!block) {
-        m_file.close();
-        emit swapFileError(MappingFailed);
-        return;
-    }
-    std::memcpy(block, &m_header, SwapFileHeader::kSize);
-    std::memcpy(block + kStartTimeOffset, &m_startTime, sizeof m_startTime);
-    m_file.unmap(block);
+    QByteArray block(kBlockSize, '\0');
+    block.replace(0, SwapFileHeader::kSize, m_header.toBytes());
+    std::memcpy(block.data() + kStartTimeOffset, &m_startTime, sizeof m_startTime);
+    QByteArray back(kBlockSize, '\0');
+    errno = 0;
+    const bool written = m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)
+                         && ::pwrite(m_file.handle(), block.constData(), kBlockSize, 0) == kBlockSize
+                         && ::fdatasync(m_file.handle()) == 0
+                         && ::pread(m_file.handle(), back.data(), kBlockSize, 0) == kBlockSize && back == block;
+    if (!written)
+        m_lastError = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : tr("the header did not read back");
     m_file.close();
+    if (!written)
+        emit swapFileError(WriteFailed);
+    return written;
 }
 
 void SwapFile::rebuildChannelOrder(bool wide)
@@ -394,7 +398,7 @@ bool SwapFile::cutToWholeRecords()
     return false;
 }
 
-bool SwapFile::moveTo(const QString& path, const CopyProgress& progress)
+bool SwapFile::moveTo(const QString& path, const Progress& progress)
 {
     close();
     const QString from = m_file.fileName();
@@ -417,7 +421,7 @@ bool SwapFile::moveTo(const QString& path, const CopyProgress& progress)
     return true;
 }
 
-bool SwapFile::copyTo(const QString& path, const CopyProgress& progress)
+bool SwapFile::copyTo(const QString& path, const Progress& progress)
 {
     constexpr qint64 kChunk = 4 << 20;
     QFile source(m_file.fileName());
@@ -469,6 +473,44 @@ bool SwapFile::rename(const QString& path)
         emit swapFileError(SaveFailed);
         return false;
     }
+    return true;
+}
+
+bool SwapFile::isUnlinked() const
+{
+    struct stat info;
+    return m_file.isOpen() && ::fstat(m_file.handle(), &info) == 0 && info.st_nlink == 0;
+}
+
+// The open descriptor still holds every record; a new file at the old name
+// gets them all, and the run goes on writing there.
+bool SwapFile::recreate()
+{
+    QMutexLocker lock(&m_writeMutex);
+    QFile fresh(m_file.fileName());
+    if (!fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_lastError = fresh.errorString();
+        return false;
+    }
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (qint64 at = 0;;) {
+        const ssize_t got = ::pread(m_file.handle(), chunk.data(), kChunk, at);
+        if (got < 0 || (got > 0 && fresh.write(chunk.constData(), got) != got)) {
+            m_lastError = got < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : fresh.errorString();
+            fresh.remove();
+            return false;
+        }
+        if (got == 0)
+            break;
+        at += got;
+    }
+    if (!fresh.flush() || ::fdatasync(fresh.handle()) != 0) {
+        m_lastError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    fresh.close();
+    m_file.close();
     return true;
 }
 

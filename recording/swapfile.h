@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/progress.h"
 #include "recording/records.h"
 #include "recording/swapfileheader.h"
 
@@ -47,8 +48,10 @@ public:
     // A new file with the default header block; an existing file is refused.
     bool create(const QString& path);
     // Header of a power run; the mode flags choose the mask pair.
-    void setHeader(signed char channelCount, unsigned mask, bool custom, short period, bool fahrenheit);
-    void setHeader(const SwapFileHeader& header);
+    // False, with lastError(), when the header could not be written,
+    // made durable and read back as written.
+    bool setHeader(signed char channelCount, unsigned mask, bool custom, short period, bool fahrenheit);
+    bool setHeader(const SwapFileHeader& header);
 
     // Appends whole records of the header's channel count and hands them to
     // the system; a failed append leaves the file as it was.
@@ -85,12 +88,15 @@ public:
     // whole record; false, with lastError(), when it cannot be cut.
     bool cutToWholeRecords();
 
-    // Told the bytes copied so far and in all; false cancels the copy.
-    using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
     // Moves the file to path, replacing what is there. On one file system a
     // rename; across file systems a copy made durable before the original
     // goes, so that a failed or cancelled copy leaves the original as it was.
-    bool moveTo(const QString& path, const CopyProgress& progress);
+    bool moveTo(const QString& path, const Progress& progress);
+
+    // Whether the file was deleted while open: a clean-up script, a file manager.
+    bool isUnlinked() const;
+    // Makes the file again at its name from the still-open descriptor.
+    bool recreate();
 
     bool save(const QString& path);
     bool rename(const QString& path);
@@ -121,7 +127,7 @@ signals:
     void swapFileError(int code);
 
 private:
-    bool copyTo(const QString& path, const CopyProgress& progress);
+    bool copyTo(const QString& path, const Progress& progress);
     bool openForAppending();
     bool writeRecords(const Records& records);
     bool loadPower(int seconds, RecordSink& sink);

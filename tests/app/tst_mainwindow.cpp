@@ -150,13 +150,11 @@ private slots:
     void removalIsReported()
     {
         connectUnit();
-        Helpers::isMeasuring = true;
         m_unit->unplug();
         HidDevice::device()->checkTimerTick();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quenlor Ampora - no device connected"));
         QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Device disconnected"));
         QCOMPARE(m_window->statusBar()->styleSheet(), QStringLiteral("color: red"));
-        QVERIFY(!Helpers::isMeasuring);
         QCOMPARE(ChannelInfo::channelCount(), 0);
         QVERIFY(Helpers::powerMode); // the mode stays until the next connection
     }
@@ -250,10 +248,8 @@ private slots:
         inject(powerReport("OFF\r", true));
         QVERIFY(!button("btnStart")->isEnabled());
 
-        // A refused start re-enables the buttons and clears the run flag.
-        Helpers::isMeasuring = true;
+        // A refused start re-enables the buttons.
         inject(powerReport("ERR\r", true));
-        QVERIFY(!Helpers::isMeasuring);
         QVERIFY(button("btnCheckPower")->isEnabled());
     }
 

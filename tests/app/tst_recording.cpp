@@ -168,6 +168,7 @@ private:
         m_window->on_stopButton();
         const QString left = unsaved().absoluteFilePath(QStringLiteral("Left 1.tmp"));
         QFile::copy(m_window->currentWidget()->swapFile()->fileName(), left);
+        DialogAnswers discard({QStringLiteral("Discard")});
         m_window->closeAllTabs();
         QFile file(left);
         if (!file.open(QIODevice::Append) || file.write(QByteArray(12, '\x7f')) != 12)
@@ -229,7 +230,7 @@ private slots:
     {
         for (int i = 0; i < tabs()->count(); ++i) {
             if (auto* widget = qobject_cast<GLWidget*>(tabs()->widget(i)))
-                widget->setSaved(true); // no questions at the close
+                widget->recording()->setSaved(true); // no questions at the close
         }
         Helpers::isMeasuring = false;
         m_window.reset();
@@ -267,16 +268,20 @@ private slots:
         inject(sampleRecord(0, 5, 0));
         QCOMPARE(timesOf(0), (QList<double>{0.0, 0.1, 0.2, 0.3, 0.4}));
 
-        // Three samples never came; then the unit restarts its counter: the
-        // time line goes on without a jump.
+        // Three samples never came (the next packet confirms the jump);
+        // then the unit restarts its counter: the time line goes on
+        // without a jump.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MainWindow::addPacket 3 samples lost")));
         inject(sampleRecord(8, 10, 0));
+        inject(sampleRecord(18, 10, 0));
         inject(sampleRecord(0, 10, 0));
+        inject(sampleRecord(10, 10, 0));
         const QList<double> times = timesOf(0);
-        QCOMPARE(times.size(), 25);
+        QCOMPARE(times.size(), 45);
         QCOMPARE(times.at(5), 0.8);
         QCOMPARE(times.at(15), 1.8); // index 18
-        QCOMPARE(times.last(), 2.7);
+        QCOMPARE(times.at(25), 2.8);
+        QCOMPARE(times.last(), 4.7);
     }
 
     void counterWrapContinuesTheTimeLine()
@@ -297,16 +302,18 @@ private slots:
         auto* lost = m_window->findChild<QLabel*>(QStringLiteral("lostSamplesLabel"));
         inject(sampleRecord(0, 5, 0));
         inject(sampleRecord(5, 5, 5));
-        inject(sampleRecord(0, 5, 0)); // a restart
+        inject(sampleRecord(0, 5, 0)); // a restart, once the next packet confirms it
+        inject(sampleRecord(5, 5, 5));
         m_window->replotNow();
         QVERIFY(lost->isHidden());
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MainWindow::addPacket 10 samples lost")));
-        inject(sampleRecord(15, 5, 15)); // 5..14 after the restart never came
+        inject(sampleRecord(20, 5, 20)); // 10..19 after the restart never came
+        inject(sampleRecord(25, 5, 25));
         m_window->replotNow();
         QVERIFY(!lost->isHidden());
         QCOMPARE(lost->text(), QStringLiteral("10 samples lost"));
-        QCOMPARE(m_window->runningTab()->lostSamples(), quint64(10));
+        QCOMPARE(m_window->runningRecording()->lostSamples(), quint64(10));
 
         m_window->on_stopButton();
         startRun(10);
@@ -352,7 +359,7 @@ private slots:
 
         QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 4000 * 4 * 8));
         QCOMPARE(widget->swapFile()->endTime(), 3.999);
-        QCOMPARE(widget->lostSamples(), quint64(0));
+        QCOMPARE(widget->recording()->lostSamples(), quint64(0));
     }
 
     // The unit ending its log on its own finishes the run in its tab with
@@ -373,21 +380,25 @@ private slots:
                  QStringLiteral("The unit ended the recording; everything it sent is kept."));
     }
 
-    // Showing another tab stops the run; what was recorded lands in the
-    // tab the run started in, and nothing in the one shown.
-    void runFinishesInTheTabItStartedIn()
+    // Showing another tab does not end the run: it goes on in the tab it
+    // started in, and nothing lands in the one shown.
+    void runGoesOnWhileAnotherTabIsShown()
     {
         startRun(10);
         playSamples(10, 3);
         QPointer<GLWidget> running = m_window->currentWidget();
         GLWidget* shown = m_window->addTab();
-        QVERIFY(!Helpers::isMeasuring);
+        QCOMPARE(m_window->currentWidget(), shown);
+        QVERIFY(Helpers::isMeasuring);
+        QCOMPARE(m_window->runningTab(), running.data());
+        playSamples(10, 3, 30);
+        m_window->on_stopButton();
         QVERIFY(!m_window->runningTab());
-        QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 30 * 4 * 8));
-        QCOMPARE(running->swapFile()->endTime(), 2.9);
+        QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 60 * 4 * 8));
+        QCOMPARE(running->swapFile()->endTime(), 5.9);
         QVERIFY(shown->swapFile()->fileName().isEmpty());
-        inject(sampleRecord(30, 5, 30)); // a straggler after the stop goes nowhere
-        QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 30 * 4 * 8));
+        inject(sampleRecord(60, 5, 60)); // a straggler after the stop goes nowhere
+        QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 60 * 4 * 8));
     }
 
     // Every sample reaches the file about a second after it arrived, long
@@ -505,7 +516,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             m_window->addTab();
         QCOMPARE(tabs()->tabText(0), QStringLiteral("Capture 1"));
-        m_window->closeTabSilent(0, true);
+        m_window->closeTabs({qobject_cast<GLWidget*>(tabs()->widget(0))});
         m_window->addTab();
         QCOMPARE(tabs()->tabText(2), QStringLiteral("Capture 4"));
 
@@ -610,7 +621,7 @@ private slots:
         QTest::addColumn<int>("tabsLeft");
         QTest::addColumn<bool>("swapKept");
         QTest::newRow("keep them") << "Cancel" << 1 << true;
-        QTest::newRow("discard them") << "No" << 0 << false;
+        QTest::newRow("discard them") << "Discard" << 0 << false;
     }
 
     void otherModelAsksBeforeClosingUnsavedTabs()
@@ -642,7 +653,7 @@ private slots:
         const QString target = m_dir.filePath(QStringLiteral("first.run.ampora"));
         DialogAnswers answers({target});
         QVERIFY(m_window->save(0));
-        QCOMPARE(tabs()->tabText(0), QStringLiteral("first"));
+        QCOMPARE(tabs()->tabText(0), QStringLiteral("first.run"));
         QVERIFY(!QFile::exists(swap));
         QVERIFY(QFile::exists(target));
 
@@ -663,13 +674,12 @@ private slots:
         playSamples(10, 2);
         m_window->on_stopButton();
         {
-            DialogAnswers answers({QStringLiteral("Yes"), QString()}); // then cancel the file dialog
+            DialogAnswers answers({QStringLiteral("Save…"), QString()}); // then cancel the file dialog
             m_window->on_closeTab(0);
-            QCOMPARE(answers.questions,
-                     QStringList{QStringLiteral("*Capture 1 is not saved. Want to save it before closing?")});
+            QCOMPARE(answers.questions, QStringList{QStringLiteral("Not saved: Capture 1. Save before closing?")});
             QCOMPARE(tabs()->count(), 1);
         }
-        m_window->currentWidget()->setSaved(true);
+        m_window->currentWidget()->recording()->setSaved(true);
         tabs()->setTabText(0, QStringLiteral("kept"));
         DialogAnswers answers({QStringLiteral("Yes")});
         m_window->on_closeTab(0);

@@ -4,6 +4,8 @@
 // The input is cut into 64-byte reports as the HID link hands them over.
 #include "base/helpers.h"
 #include "app/mainwindow.h"
+#include "plot/glwidget.h"
+#include "recording/recording.h"
 #include "base/settings.h"
 #include "device/hiddevice.h"
 #include "recording/powerpanel.h"
@@ -43,6 +45,11 @@ MainWindow* window()
 
 void startRun(MainWindow* main)
 {
+    // The last input's recordings go without a question.
+    for (GLWidget* page : main->pages()) {
+        page->recording()->discard();
+        page->recording()->setSaved(true);
+    }
     main->closeAllTabs();
     PowerPanel* panel = main->powerPanel();
     panel->responsePowerStatus(true);

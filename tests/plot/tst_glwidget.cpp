@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot/glwidget.h"
+#include "recording/recording.h"
 
 #include "base/helpers.h"
 #include "plot/axispower.h"
@@ -449,22 +450,24 @@ private slots:
             QVERIFY2(metrics.horizontalAdvance(line) <= plot->axisRect()->width(), qPrintable(line));
     }
 
-    void destructionRemovesOnlyUnsavedFiles_data()
+    // A page never deletes a recording's file, saved or not: only the
+    // user's discard does.
+    void destructionKeepsTheFile_data()
     {
         QTest::addColumn<bool>("saved");
         QTest::newRow("saved") << true;
         QTest::newRow("unsaved") << false;
     }
-    void destructionRemovesOnlyUnsavedFiles()
+    void destructionKeepsTheFile()
     {
         QFETCH(bool, saved);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Capture 1.tmp"));
         auto* w = new GLWidget(new PowerPlot);
         QVERIFY(w->swapFile()->create(path));
-        w->setSaved(saved);
+        w->recording()->setSaved(saved);
         delete w;
-        QCOMPARE(QFile::exists(path), saved);
+        QVERIFY(QFile::exists(path));
     }
 
     void configurePlot_data()

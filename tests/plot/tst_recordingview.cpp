@@ -4,6 +4,7 @@
 #include "plot/plotaxis.h"
 #include "plot/powerplot.h"
 #include "plot/recordingview.h"
+#include "recording/recording.h"
 #include "rangetext.h"
 #include "support/recordingbytes.h"
 #include "support/warnings.h"
@@ -167,7 +168,7 @@ private slots:
         Tab t(path());
         const double whole = t.view()->maxSpan();
         QCOMPARE(whole, kEnd);
-        t.view()->buildSummary(path(), {});
+        t.tab.recording()->buildSummary();
         QVERIFY(t.view()->maxSpan() < kEnd);
         QVERIFY(t.view()->maxSpan() >= 60);
         QTRY_VERIFY_WITH_TIMEOUT(t.view()->summaryReady(), 20000);

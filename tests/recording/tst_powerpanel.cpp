@@ -240,7 +240,6 @@ void TestPowerPanel::startCommand()
     QCOMPARE(started.at(0).at(0).toString(), command);
     QCOMPARE(m_panel->sampleRate(), rate);
     QCOMPARE(m_panel->recordedChannels(), rows);
-    QVERIFY(Helpers::isMeasuring);
     QVERIFY(!child<QPushButton>("btnStart")->isEnabled());
     QVERIFY(!child<QPushButton>("btnCheckPower")->isEnabled());
     QVERIFY(!child<QCheckBox>("checkBoxTemperature")->isEnabled());
@@ -328,19 +327,18 @@ void TestPowerPanel::stopAndLogEnd()
     QTest::mouseClick(child<QPushButton>("btnStop"), Qt::LeftButton);
     QCOMPARE(stopped.count(), 1);
     QCOMPARE(stopped.at(0).at(0).toString(), QStringLiteral("LOGSTOP\n"));
-    QVERIFY(child<QCheckBox>("checkBoxTemperature")->isEnabled());
     QVERIFY(!child<QPushButton>("btnStart")->isEnabled());
 
+    // The window ends the run: every control as before it.
     m_panel->logFinished();
+    QVERIFY(child<QCheckBox>("checkBoxTemperature")->isEnabled());
     QVERIFY(child<QPushButton>("btnStart")->isEnabled());
     QVERIFY(child<QPushButton>("btnCheckPower")->isEnabled());
 
-    // A refused start: the text goes to the debug log, the run flag is cleared.
+    // A refused start: the text goes to the debug log, the controls come back.
     QTest::mouseClick(child<QPushButton>("btnStart"), Qt::LeftButton);
-    QVERIFY(Helpers::isMeasuring);
     QTest::ignoreMessage(QtDebugMsg, "PowerPanel::logFailed: ERR 3");
     m_panel->logFailed(QStringLiteral("ERR 3"));
-    QVERIFY(!Helpers::isMeasuring);
     QVERIFY(child<QPushButton>("btnStart")->isEnabled());
     QVERIFY(child<QPushButton>("btnCheckPower")->isEnabled());
 }

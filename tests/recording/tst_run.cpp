@@ -63,50 +63,64 @@ private slots:
         QCOMPARE(Units::kPeriodUnitsPerSecond % stored, 0);
     }
 
+    // Each packet's run index in the order the packets came; -1: dropped.
+    // A packet whose counter breaks the line waits for the next one, which
+    // tells a garbled counter from a real jump; the run's end places one
+    // still waiting.
     void counter_data()
     {
         QTest::addColumn<Packets>("packets");
-        QTest::addColumn<QList<quint64>>("indexes");
+        QTest::addColumn<QList<qint64>>("indexes");
         QTest::addColumn<quint64>("lost");
-        QTest::addColumn<quint64>("largestGap");
         QTest::addColumn<quint64>("glitches");
-        QTest::newRow("steady") << Packets{{0, 5}, {5, 5}, {10, 5}} << QList<quint64>{0, 5, 10} << quint64(0) << quint64(0) << quint64(0);
-        QTest::newRow("a gap") << Packets{{0, 5}, {5, 5}, {30, 5}, {35, 5}} << QList<quint64>{0, 5, 30, 35}
-                               << quint64(20) << quint64(0) << quint64(0);
-        QTest::newRow("first packet late") << Packets{{100, 5}, {105, 5}} << QList<quint64>{100, 105} << quint64(0) << quint64(0) << quint64(0);
-        QTest::newRow("restart") << Packets{{500, 10}, {0, 10}, {10, 10}} << QList<quint64>{500, 510, 520}
-                                 << quint64(0) << quint64(0) << quint64(0);
-        QTest::newRow("24-bit wrap") << Packets{{0xFFFFFB, 5}, {0, 5}} << QList<quint64>{0xFFFFFB, 0x1000000}
-                                     << quint64(0) << quint64(0) << quint64(0);
-        // Past the end of the counter but not at 0: the count starts again
-        // where the last packet ended, and the first 7 never came.
-        QTest::newRow("gap after the wrap") << Packets{{0xFFFFFB, 5}, {7, 5}}
-                                            << QList<quint64>{0xFFFFFB, 0xFFFFFB + 5 + 7} << quint64(7) << quint64(0) << quint64(0);
-        QTest::newRow("repeated packet") << Packets{{0, 5}, {5, 5}, {5, 5}, {10, 5}}
-                                         << QList<quint64>{0, 5, 5, 10} << quint64(0) << quint64(0) << quint64(0);
-        // With a limit of 100 samples: a counter hours ahead is corrupt and
-        // its packet continues the time line; one the next packet confirms
-        // is a real gap.
-        QTest::newRow("corrupt counter") << Packets{{0, 5}, {5, 5}, {9000000, 5}, {15, 5}}
-                                         << QList<quint64>{0, 5, 10, 15} << quint64(0) << quint64(100) << quint64(1);
+        QTest::newRow("steady") << Packets{{0, 5}, {5, 5}, {10, 5}} << QList<qint64>{0, 5, 10} << quint64(0) << quint64(0);
+        QTest::newRow("first packet late") << Packets{{100, 5}, {105, 5}} << QList<qint64>{100, 105} << quint64(0) << quint64(0);
+        QTest::newRow("a gap") << Packets{{0, 5}, {5, 5}, {30, 5}, {35, 5}} << QList<qint64>{0, 5, 30, 35}
+                               << quint64(20) << quint64(0);
+        // More than a second of a 100 Hz run: still at its own time.
         QTest::newRow("long stall") << Packets{{0, 5}, {5, 5}, {5000, 5}, {5005, 5}}
-                                    << QList<quint64>{0, 5, 10, 5005} << quint64(4990) << quint64(100) << quint64(0);
-        QTest::newRow("gap within the limit") << Packets{{0, 5}, {60, 5}} << QList<quint64>{0, 60} << quint64(55)
-                                              << quint64(100) << quint64(0);
+                                    << QList<qint64>{0, 5, 5000, 5005} << quint64(4990) << quint64(0);
+        QTest::newRow("200 ahead and back") << Packets{{0, 5}, {5, 5}, {210, 5}, {15, 5}, {20, 5}}
+                                            << QList<qint64>{0, 5, 10, 15, 20} << quint64(0) << quint64(1);
+        QTest::newRow("500 behind and back") << Packets{{1000, 5}, {1005, 5}, {510, 5}, {1015, 5}}
+                                             << QList<qint64>{1000, 1005, 1010, 1015} << quint64(0) << quint64(1);
+        QTest::newRow("hours ahead and back") << Packets{{0, 5}, {5, 5}, {9000000, 5}, {15, 5}}
+                                              << QList<qint64>{0, 5, 10, 15} << quint64(0) << quint64(1);
+        QTest::newRow("two garbled in a row") << Packets{{0, 5}, {77, 5}, {900, 5}, {15, 5}}
+                                              << QList<qint64>{0, 5, 10, 15} << quint64(0) << quint64(2);
+        QTest::newRow("restart") << Packets{{500, 10}, {0, 10}, {10, 10}} << QList<qint64>{500, 510, 520}
+                                 << quint64(0) << quint64(0);
+        QTest::newRow("24-bit wrap") << Packets{{0xFFFFFB, 5}, {0, 5}} << QList<qint64>{0xFFFFFB, 0x1000000}
+                                     << quint64(0) << quint64(0);
+        QTest::newRow("gap after the wrap") << Packets{{0xFFFFFB, 5}, {7, 5}, {12, 5}}
+                                            << QList<qint64>{0xFFFFFB, 0x1000000 + 7, 0x1000000 + 12} << quint64(7)
+                                            << quint64(0);
+        QTest::newRow("repeated packet") << Packets{{0, 5}, {5, 5}, {5, 5}, {10, 5}} << QList<qint64>{0, 5, -1, 10}
+                                         << quint64(0) << quint64(0);
+        QTest::newRow("odd counter at the end") << Packets{{0, 5}, {5, 5}, {400, 5}} << QList<qint64>{0, 5, 10}
+                                                << quint64(0) << quint64(1);
     }
 
     void counter()
     {
         QFETCH(Packets, packets);
-        QFETCH(QList<quint64>, indexes);
+        QFETCH(QList<qint64>, indexes);
         QFETCH(quint64, lost);
-        QFETCH(quint64, largestGap);
         QFETCH(quint64, glitches);
         SampleCounter counter;
-        counter.setLargestGap(largestGap);
-        QList<quint64> got;
-        for (const auto& packet : packets)
-            got << counter.index(packet.first, packet.second);
+        QList<qint64> got;
+        int held = -1;
+        const auto place = [&](const SampleCounter::Placements& placed, int current) {
+            for (const SampleCounter::Placement& p : placed)
+                got[p.packet == 0 ? held : current] = qint64(p.first);
+        };
+        for (int i = 0; i < packets.size(); ++i) {
+            got << -1;
+            place(counter.take(packets[i].first, packets[i].second), i);
+            if (counter.isHolding())
+                held = i;
+        }
+        place(counter.flush(), -1);
         QCOMPARE(got, indexes);
         QCOMPARE(counter.lost(), lost);
         QCOMPARE(counter.glitches(), glitches);

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "base/backgroundtask.h"
+#include "recording/records.h"
+#include "recording/runparameters.h"
+#include "recording/samplecounter.h"
+#include "recording/summary.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class SwapFile;
+
+// One recording: its file, its summary, and, while it records, its run
+// (parameters, sample counter, the records not yet on the disk, the write
+// and sync timing, the disk guard). It has no widget: the window's tab and
+// the command line show and drive it alike.
+//
+// The file lives as long as the user wants it: nothing here deletes it but
+// discard(), which is called only on the user's word. A run's records reach
+// the file within about a second and the disk every five.
+class Recording : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State {
+        Empty,    // nothing recorded or opened yet
+        Running,  // a run records into it
+        Finished, // a finished run, or a recording opened from a file
+    };
+    // Why a run ended; the window words each.
+    enum class End {
+        Stopped,        // the user stopped it
+        TimeLimit,      // the chosen measuring time was reached
+        UnitEnded,      // the unit ended it by itself
+        Unplugged,      // the unit went away
+        NoRoom,         // the disk is about to fill
+        WriteFailed,    // the file could not be written
+        Closed,         // its tab or the window closed
+    };
+    static constexpr int kFlushPeriodMs = 1000;
+    static constexpr int kSyncPeriodMs = 5000;
+    static constexpr int kSpaceCheckPeriodMs = 5000;
+
+    explicit Recording(QObject* parent = nullptr);
+    // Never deletes the file: an unsaved one stays among the unsaved
+    // recordings, where the next start offers it.
+    ~Recording() override;
+
+    // Creates the run's file at path and writes its header, which is read
+    // back before the run counts as started. False, with errorString() and
+    // no run, when it cannot be.
+    bool start(const RunParameters& run, const QString& path);
+    // A run the unit refused before any sample: its file, which holds only
+    // the header, goes.
+    void abandon();
+    // One packet: values by record position, each list the packet's samples
+    // of that channel; counter is the unit's count of the first sample.
+    void addPacket(quint64 counter, const QMap<int, QList<double>>& values);
+    // Ends the run: every record to the file and the disk. False when not
+    // every record could be written (they stay in memory, see
+    // writeUnwritten). ended() follows either way.
+    bool finish(End why);
+    // After a run whose end the file could not take, once it moved where
+    // there is room: writes what only memory holds.
+    bool writeUnwritten();
+    bool hasUnwritten() const { return !m_unwritten.isEmpty(); }
+
+    // A recording on disk: reads its header and end time.
+    bool open(const QString& path);
+    // Runs a move's work with progress somewhere (a progress window, or
+    // at once) and answers its result.
+    using Runner = std::function<bool(const std::function<bool(const Progress&)>& work)>;
+    // Moves the file to path (a rename, or a copy made durable first across
+    // file systems); a run goes on into the moved file with every record:
+    // what arrives meanwhile waits in memory. runner runs the move's work
+    // off this thread; none: here.
+    bool saveAs(const QString& path, const Runner& runner = {});
+    // Deletes the file: only when the user chose to discard it.
+    bool discard();
+
+    State state() const { return m_state; }
+    bool isRunning() const { return m_state == State::Running; }
+    bool hasSamples() const { return m_placed > 0; }
+    bool isSaved() const { return m_saved; }
+    void setSaved(bool saved) { m_saved = saved; }
+    QString path() const;
+    QString errorString() const { return m_error; }
+    SwapFile* file() const { return m_file; }
+    const RunParameters& run() const { return m_run; }
+    // Time just after the newest sample of a run, or a file's end time.
+    double duration() const;
+    // Time of the newest record on the disk.
+    double writtenUntil() const { return m_writtenUntil; }
+    quint64 lostSamples() const { return m_counter.lost(); }
+    quint64 counterGlitches() const { return m_counter.glitches(); }
+
+    // Free space a run needs beyond its own minute or 200 MB (tests).
+    void setMinimumFreeSpace(qint64 bytes) { m_minimumFreeSpace = bytes; }
+    qint64 requiredSpace() const;
+    static qint64 requiredSpace(const RunParameters& run, qint64 minimum = 0);
+    static bool hasRoomFor(const RunParameters& run, const QString& folder, qint64 minimum = 0);
+
+    // The summary: live during a run, built in the background for a file.
+    const Summary& summary() const { return m_summary; }
+    bool summaryReady() const { return m_summaryReady; }
+    // Percent of the background build done; -1 when none runs.
+    int buildPercent() const;
+    void buildSummary();
+
+signals:
+    // A packet's samples are placed: values as addPacket had them, the
+    // first at run index first.
+    void samplesAdded(quint64 first, const QMap<int, QList<double>>& values);
+    // Records reached the file, up to time until.
+    void written(double until);
+    void summaryChanged();
+    // Something about the file the user must know, the run going on.
+    void fileTrouble(const QString& text);
+    // The run ended; the records are on the disk unless hasUnwritten().
+    void ended(Recording::End why);
+
+private:
+    void place(const SampleCounter::Placements& placements, const QMap<int, QList<double>>& values);
+    void placeOne(quint64 first, const QMap<int, QList<double>>& values);
+    void flush();
+    bool writePending();
+    bool guardDisk();
+    void keepFileAlive();
+    void endBecause(End why, const QString& text);
+    void adoptSummary(bool ok);
+
+    SwapFile* m_file;
+    State m_state = State::Empty;
+    bool m_saved = true;
+    RunParameters m_run;
+    SampleCounter m_counter;
+    QMap<int, QList<double>> m_held; // a packet whose counter is in doubt
+    Records m_unwritten;
+    quint64 m_placed = 0;     // samples of the run so far
+    double m_newest = 0;      // time just after the newest sample
+    double m_writtenUntil = 0;
+    bool m_moving = false;    // a save moves the file: appends wait
+    bool m_endAfterMove = false;
+    End m_endReason = End::Stopped;
+    QTimer m_flushTimer;
+    QElapsedTimer m_sinceSync;
+    QElapsedTimer m_sinceSpaceCheck;
+    qint64 m_minimumFreeSpace = 0;
+    QString m_error;
+    Summary m_summary;
+    bool m_summaryReady = false;
+    BackgroundTask m_build;
+    std::shared_ptr<Summary> m_built; // what the running build fills
+};
