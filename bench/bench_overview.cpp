@@ -20,6 +20,7 @@
 #include "plot/powerplot.h"
 #include "plot/recordingview.h"
 #include "protocol/powerchannels.h"
+#include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
 #include "recording/swapfile.h"
@@ -322,9 +323,9 @@ int main(int argc, char** argv)
                 summary.memoryBytes() / 1e6, fileBytes / 1e9, 100.0 * summary.memoryBytes() / fileBytes,
                 summary.levelCount());
 
-    SwapFile file;
-    if (!file.inspect(path)) {
-        std::fprintf(stderr, "cannot inspect %s\n", qPrintable(path));
+    RecordReader file;
+    if (!file.open(path)) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
         QFile::remove(path);
         return 1;
     }

@@ -272,7 +272,8 @@ void TestCommandLine::brokenTimesAreNoError()
     const Run info = ampora({QStringLiteral("info"), path});
     QCOMPARE(info.status, 0);
     QVERIFY2(info.out.contains("\nRecords: 4\n"), info.out);
-    QVERIFY2(info.out.contains("\nDuration: unknown"), info.out);
+    // From the first usable time to the last one.
+    QVERIFY2(info.out.contains("\nDuration: 0.02 s (0:00:00.02)\n"), info.out);
     const Run csv = ampora({QStringLiteral("export"), path});
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, kCsvHeader + "0.01,1,1.1,1.2\n0.02,2,2.1,2.2\n");
