@@ -7,6 +7,7 @@
 #include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
+#include "recording/summarystore.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -298,10 +299,19 @@ int CommandLine::stats(const Options& options)
     RecordReader reader;
     if (!reader.open(options.recording))
         return fileError(options.recording, reader.errorString());
+    // The kept summary's coarser levels are all statistics need: a week's
+    // are read at once; the span's edges come from the file.
+    SummaryStore store;
+    const QList<Summary::Pair> pairs = energyPairs(reader);
     QString error;
     Summary summary;
-    if (!Summary::build(reader, energyPairs(reader), &summary, &error))
-        return fileError(options.recording, error);
+    if (store.load(reader, options.recording, pairs, &summary, SummaryStore::Part::WithoutFinestLevel)
+        != SummaryStore::Verdict::Taken) {
+        if (!Summary::build(reader, pairs, &summary, &error))
+            return fileError(options.recording, error);
+        // Kept for the next time; a cache that cannot be written costs only time.
+        store.save(reader, options.recording, summary);
+    }
     SpanStatistics statistics;
     if (!spanStatistics(reader, summary, options.from, options.to, &statistics, &error))
         return fileError(options.recording, error);

@@ -368,6 +368,17 @@ SummaryStore::Verdict SummaryStore::load(const RecordReader& reader, const QStri
     return verdict;
 }
 
+void SummaryStore::seenAt(const RecordReader& reader, const QString& path)
+{
+    const QString key = keyOf(identityOf(reader));
+    const QDir dir(m_folder);
+    const QString hintPath = dir.absoluteFilePath(key + kPathSuffix);
+    const QString hint = QFileInfo(path).absoluteFilePath();
+    QString ignored;
+    if (dir.exists(key + kEntrySuffix) && readHint(hintPath) != hint)
+        writeWhole(hintPath, {hint.toUtf8()}, {}, &ignored);
+}
+
 void SummaryStore::forget(const RecordReader& reader)
 {
     const QString key = keyOf(identityOf(reader));

@@ -65,6 +65,9 @@ public:
     // the summary must have these pairs. out is set only when Taken.
     Verdict load(const RecordReader& reader, const QString& path, const QList<Summary::Pair>& pairs, Summary* out,
                  Part part = Part::Whole);
+    // The recording's kept summary, if any, now belongs to path: after a
+    // save renamed or moved it (what pruning goes by).
+    void seenAt(const RecordReader& reader, const QString& path);
     // Drops the entry of the recording, kept or not.
     void forget(const RecordReader& reader);
 

@@ -219,7 +219,14 @@ void TestSummaryStore::movedRecordingKeepsIt()
     // Where it is now is what the pruning goes by.
     store.prune();
     QVERIFY(QFileInfo::exists(store.entryOf(there)));
+
+    // Moved again by a save, which tells the store so.
+    there.close();
     QVERIFY(QFile::rename(moved, m_path));
+    QVERIFY(there.open(m_path));
+    store.seenAt(there, m_path);
+    store.prune();
+    QVERIFY(QFileInfo::exists(store.entryOf(there)));
 }
 
 void TestSummaryStore::notTaken_data()
