@@ -340,13 +340,14 @@ void reportKeptSummary(const QString& path, const QList<Summary::Pair>& pairs, c
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache + QStringLiteral("/xdg"));
-    const auto stats = [&] {
+    const auto run = [&](const QStringList& arguments) {
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(ampora, {QStringLiteral("stats"), path});
+        process.start(ampora, arguments);
         process.waitForFinished(-1);
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
+    const auto stats = [&] { return run({QStringLiteral("stats"), path}); };
     const double firstMs = milliseconds([&] { stats(); }); // builds and keeps it
     const QStringList all = QStringList{path} + filesIn(cache);
     const Pass cold = best(kColdPasses, [&] { stats(); }, [&] { dropCaches(all); });
@@ -354,6 +355,29 @@ void reportKeptSummary(const QString& path, const QList<Summary::Pair>& pairs, c
     std::printf("ampora stats of the whole recording: first %.0f ms (builds and keeps the summary), "
                 "then from disk %.0f ms (goal <= 200 ms), cached %.0f ms\n",
                 firstMs, cold.wallMs, warm.wallMs);
+    // What of that is the program's start: its libraries loaded from the disk.
+    const Pass startCold = best(kColdPasses, [&] { run({QStringLiteral("--version")}); }, [&] { dropCaches(all); });
+    const Pass startWarm = best(kPasses, [&] { run({QStringLiteral("--version")}); }, nullptr);
+    std::printf("of which the program's start (ampora --version): from disk %.0f ms, cached %.0f ms\n",
+                startCold.wallMs, startWarm.wallMs);
+    // The same work in this process: the recording, its kept summary and the statistics.
+    const QString kept = QFileInfo(filesIn(cache + QStringLiteral("/xdg")).value(0)).absolutePath();
+    const auto inProcess = [&] {
+        RecordReader file;
+        Summary coarse;
+        SpanStatistics whole;
+        QString ignored;
+        file.open(path);
+        if (SummaryStore(kept).load(file, path, pairs, &coarse, SummaryStore::Part::WithoutFinestLevel)
+            != SummaryStore::Verdict::Taken)
+            std::printf("stats in this process: the kept summary was not taken\n");
+        spanStatistics(file, coarse, 0, 1e12, &whole, &ignored);
+    };
+    const Pass workCold = best(kColdPasses, inProcess, [&] { dropCaches(all); });
+    const Pass workWarm = best(kPasses, inProcess, nullptr);
+    std::printf("the statistics' own work (open, kept summary, whole-recording statistics): from disk %.1f ms, "
+                "cached %.1f ms\n",
+                workCold.wallMs, workWarm.wallMs);
 }
 
 } // namespace
