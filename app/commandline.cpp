@@ -4,9 +4,10 @@
 #include "app/application.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
+#include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
-#include "recording/swapfile.h"
+#include "recording/summarystore.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -209,25 +210,15 @@ bool CommandLine::parse(const QString& command, Options* options)
 
 int CommandLine::info(const Options& options)
 {
-    SwapFile file;
-    QString error;
-    if (!CsvWriter::inspect(options.recording, &file, &error))
-        return fileError(options.recording, error);
-    const SwapFileHeader& header = file.header();
-    QFile data(options.recording);
-    if (!data.open(QIODevice::ReadOnly))
-        return fileError(options.recording, SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ")
-                                                + data.errorString());
-    const qint64 recordSize = qint64(sizeof(double)) * (header.channelCount + 1);
-    const qint64 records = std::max<qint64>(0, (data.size() - SwapFile::kBlockSize) / recordSize);
-    double first = std::nan("");
-    double last = std::nan("");
-    if (records > 0) {
-        data.seek(SwapFile::kBlockSize);
-        data.read(reinterpret_cast<char*>(&first), sizeof first);
-        data.seek(SwapFile::kBlockSize + (records - 1) * recordSize);
-        data.read(reinterpret_cast<char*>(&last), sizeof last);
-    }
+    RecordReader reader;
+    if (!reader.open(options.recording))
+        return fileError(options.recording, reader.errorString());
+    const SwapFileHeader& header = reader.header();
+    const qint64 records = reader.recordCount();
+    double last = 0;
+    qint64 usable = 0;
+    reader.lastUsable(&last, &usable);
+    const double first = usable > 0 ? reader.timeAt(reader.search(0)) : 0.0;
     const double period = double(header.period) / Units::kPeriodUnitsPerSecond;
 
     QString model;
@@ -239,35 +230,38 @@ int CommandLine::info(const Options& options)
     QString duration;
     if (records == 0)
         duration = QStringLiteral("0 s");
-    else if (std::isfinite(first) && std::isfinite(last) && last >= first)
+    else if (usable > 0 && std::isfinite(first))
         duration = QStringLiteral("%1 s (%2)").arg(last - first + period, 0, 'g', 12).arg(clockText(last - first + period));
     else
-        duration = tr("unknown: the times of its first and last records are not usable");
+        duration = tr("unknown: no record has a usable time");
 
     QString text;
     text += tr("File: %1\n").arg(options.recording);
     text += tr("Model: %1\n").arg(model);
-    text += tr("Start: %1\n").arg(file.startTime() > 0 ? localIsoTime(file.startTime()) : tr("unknown"));
+    text += tr("Start: %1\n").arg(reader.startTime() > 0 ? localIsoTime(reader.startTime()) : tr("unknown"));
     text += tr("Rate: %1 Hz\n").arg(1 / period, 0, 'g', 10);
     text += tr("Records: %1\n").arg(records);
+    // A crash may leave records without a usable time at the end.
+    if (usable > 0 && usable < records)
+        text += tr("Usable: %1 records; the %2 after them have no usable time\n").arg(usable).arg(records - usable);
     text += tr("Duration: %1\n").arg(duration);
     text += tr("Channels: %1\n").arg(header.channelCount);
-    for (const CsvWriter::Column& column : CsvWriter::columns(file)) {
+    for (const CsvWriter::Column& column : CsvWriter::columns(reader)) {
         const QString number = column.channel >= 0 ? QString::number(column.channel) : QStringLiteral("?");
         text += column.unit.isEmpty() ? tr("  %1: %2\n").arg(number, column.name)
                                       : tr("  %1: %2 [%3]\n").arg(number, column.name, column.unit);
     }
-    text += tr("Size: %1 bytes\n").arg(data.size());
+    text += tr("Size: %1 bytes\n").arg(QFileInfo(options.recording).size());
     print(stdout, text);
     return Success;
 }
 
 int CommandLine::exportCsv(const Options& options)
 {
-    SwapFile file;
+    RecordReader reader;
+    if (!reader.open(options.recording))
+        return fileError(options.recording, reader.errorString());
     QString error;
-    if (!CsvWriter::inspect(options.recording, &file, &error))
-        return fileError(options.recording, error);
     if (options.output.isEmpty()) {
         // Streamed: what was written before a failure has already gone.
         QFile out;
@@ -275,7 +269,7 @@ int CommandLine::exportCsv(const Options& options)
             print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, out.errorString()));
             return FileError;
         }
-        if (!CsvWriter::write(file, options.from, options.to, &out, {}, &error)) {
+        if (!CsvWriter::write(reader, options.from, options.to, &out, {}, &error)) {
             out.close();
             print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
             return FileError;
@@ -289,30 +283,37 @@ int CommandLine::exportCsv(const Options& options)
     // A failed export leaves no half file behind, nor harms one already there.
     QSaveFile out(options.output);
     if (!out.open(QIODevice::WriteOnly))
-        return fileError(options.output, SwapFile::errorText(SwapFile::CreateFailed) + QStringLiteral(": ")
-                                             + out.errorString());
-    if (!CsvWriter::write(file, options.from, options.to, &out, {}, &error)) {
+        return fileError(options.output, tr("Can't create output file") + QStringLiteral(": ") + out.errorString());
+    if (!CsvWriter::write(reader, options.from, options.to, &out, {}, &error)) {
         out.cancelWriting();
         print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
         return FileError;
     }
     if (!out.commit())
-        return fileError(options.output, SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ")
-                                             + out.errorString());
+        return fileError(options.output, tr("Failed to write to file") + QStringLiteral(": ") + out.errorString());
     return Success;
 }
 
 int CommandLine::stats(const Options& options)
 {
-    SwapFile file;
+    RecordReader reader;
+    if (!reader.open(options.recording))
+        return fileError(options.recording, reader.errorString());
+    // The kept summary's coarser levels are all statistics need: a week's
+    // are read at once; the span's edges come from the file.
+    SummaryStore store;
+    const QList<Summary::Pair> pairs = energyPairs(reader);
     QString error;
-    if (!CsvWriter::inspect(options.recording, &file, &error))
-        return fileError(options.recording, error);
     Summary summary;
-    if (!Summary::build(options.recording, energyPairs(file), &summary, &error))
-        return fileError(options.recording, error);
+    if (store.load(reader, options.recording, pairs, &summary, SummaryStore::Part::WithoutFinestLevel)
+        != SummaryStore::Verdict::Taken) {
+        if (!Summary::build(reader, pairs, &summary, &error))
+            return fileError(options.recording, error);
+        // Kept for the next time; a cache that cannot be written costs only time.
+        store.save(reader, options.recording, summary);
+    }
     SpanStatistics statistics;
-    if (!spanStatistics(file, summary, options.from, options.to, &statistics, &error))
+    if (!spanStatistics(reader, summary, options.from, options.to, &statistics, &error))
         return fileError(options.recording, error);
     print(stdout, (options.json ? statistics.toJson() : statistics.toText()) + QLatin1Char('\n'));
     return Success;

@@ -10,6 +10,7 @@
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
 #include "recording/powerpanel.h"
+#include "recording/recordreader.h"
 #include "recording/swapfile.h"
 #include "recording/movewithprogress.h"
 #include "recording/recording.h"
@@ -93,10 +94,14 @@ void MainWindow::on_actionLoad()
 
 bool MainWindow::loadFile(const QString& path)
 {
-    const SwapFileHeader header = SwapFile::readHeader(path);
-    if (header.deviceKind == SwapFileHeader::kUnreadable) {
-        QMessageBox::critical(this, tr("Open file"), tr("The file is corrupted or in the wrong format"));
-        return false;
+    SwapFileHeader header;
+    {
+        RecordReader reader;
+        if (!reader.open(path)) {
+            QMessageBox::critical(this, tr("Open file"), reader.errorString());
+            return false;
+        }
+        header = reader.header();
     }
     if (header.deviceKind != SwapFileHeader::kPower500 && header.deviceKind != SwapFileHeader::kPower600) {
         QMessageBox::critical(this, tr("Open file"), tr("The file is in the wrong format"));
@@ -151,10 +156,10 @@ bool MainWindow::loadFile(const QString& path)
 // the background: a day-long recording takes seconds to read.
 void MainWindow::warnOfBadRecords(const QString& path)
 {
-    auto* watcher = new QFutureWatcher<SwapFile::Audit>(this);
+    auto* watcher = new QFutureWatcher<RecordReader::Audit>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
         watcher->deleteLater();
-        const SwapFile::Audit audit = watcher->result();
+        const RecordReader::Audit audit = watcher->result();
         if (audit.isClean())
             return;
         QStringList faults;
@@ -166,11 +171,19 @@ void MainWindow::warnOfBadRecords(const QString& path)
                           .arg(audit.records);
         if (audit.badValues > 0)
             faults << tr("%1 values are not finite numbers").arg(audit.badValues);
+        if (audit.tornBytes > 0)
+            faults << tr("its last record is incomplete");
         QMessageBox::warning(this, tr("Open file"),
                              tr("%1 is open, but %2. Those parts may be drawn in the wrong place or not at all.")
                                  .arg(QFileInfo(path).fileName(), faults.join(tr(", and "))));
     });
-    watcher->setFuture(QtConcurrent::run(&SwapFile::audit, path));
+    // Read, not mapped: a file cut meanwhile reads short instead of killing the program.
+    watcher->setFuture(QtConcurrent::run([path] {
+        RecordReader reader;
+        RecordReader::Audit audit;
+        audit.readable = false;
+        return reader.open(path) ? reader.audit() : audit;
+    }));
 }
 
 void MainWindow::offerRecovery()

@@ -9,7 +9,12 @@
 //    spans in the middle;
 //  - an envelope of about 2000 points over the whole recording and over an
 //    hour;
-//  - the redraw of the whole recording in the plot.
+//  - the redraw of the whole recording in the plot;
+//  - opening it to the whole recording at a glance ("Fit all": the first
+//    view's records and every channel's envelope over the whole recording)
+//    with its kept summary against building the summary, and `ampora stats`
+//    of the whole recording with its kept summary, each with the page cache
+//    dropped first.
 // The file is deleted at the end unless --keep.
 //
 //   QT_QPA_PLATFORM=offscreen bench_overview [folder] [--hours H] [--keep]
@@ -20,8 +25,10 @@
 #include "plot/powerplot.h"
 #include "plot/recordingview.h"
 #include "protocol/powerchannels.h"
+#include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
+#include "recording/summarystore.h"
 #include "recording/swapfile.h"
 #include "recording/swapfileheader.h"
 
@@ -29,7 +36,9 @@
 #include <QBoxLayout>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -244,6 +253,133 @@ void reportPlotRedraw(const QString& path)
                 median(redrawMs), int(tab.data().first()->size()), median(refreshMs));
 }
 
+// Empties the page cache of the whole machine, which only root may; else
+// drops the pages of these files. Either way the next reads come from the disk.
+bool dropCaches(const QStringList& paths)
+{
+    ::sync();
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    if (control.open(QIODevice::WriteOnly) && control.write("3\n") == 2 && control.flush())
+        return true;
+    for (const QString& path : paths)
+        dropFromCache(path);
+    return false;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// What opening a recording up to "Fit all" reads and works out, apart from
+// the widgets: the header, the summary (kept or built), the first view's
+// records and every channel's envelope over the whole recording.
+bool openToFitAll(const QString& path, const QList<Summary::Pair>& pairs, const QString& cache, bool kept)
+{
+    RecordReader reader;
+    if (!reader.open(path))
+        return false;
+    Summary summary;
+    if (kept) {
+        if (SummaryStore(cache).load(reader, path, pairs, &summary, SummaryStore::Part::WithoutFinestLevel)
+            != SummaryStore::Verdict::Taken)
+            return false;
+    } else {
+        QString error;
+        if (!Summary::build(reader, pairs, &summary, &error))
+            return false;
+    }
+    Records first(reader.values());
+    if (!reader.read(0, 10, first))
+        return false;
+    for (int k = 0; k < reader.values(); ++k) {
+        if (summary.envelope(k, 0, summary.lastTime(), 2000).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void reportKeptSummary(const QString& path, const QList<Summary::Pair>& pairs, const QString& cache)
+{
+    RecordReader reader;
+    Summary summary;
+    QString error;
+    if (!reader.open(path) || !Summary::build(reader, pairs, &summary, &error)) {
+        std::printf("kept summary: the recording cannot be summarised\n");
+        return;
+    }
+    SummaryStore store(cache, qint64(1) << 40);
+    const double saveMs = milliseconds([&] { store.save(reader, path, summary, &error); });
+    const qint64 keptBytes = QFileInfo(store.entryOf(reader)).size();
+    std::printf("summary kept in %.0f ms: %.2f MB\n", saveMs, keptBytes / 1e6);
+    const QStringList files = QStringList{path} + filesIn(cache);
+    bool global = false;
+    bool opened = true;
+    const Pass keptOpen = best(kColdPasses, [&] { opened = openToFitAll(path, pairs, cache, true) && opened; },
+                               [&] { global = dropCaches(files); });
+    const Pass builtOpen = best(kColdPasses, [&] { opened = openToFitAll(path, pairs, cache, false) && opened; },
+                                [&] { dropCaches(files); });
+    const Pass keptWarm = best(kPasses, [&] { opened = openToFitAll(path, pairs, cache, true) && opened; }, nullptr);
+    if (!opened)
+        std::printf("open to Fit all: FAILED (the kept summary was not taken, or a read failed)\n");
+    std::printf("page cache dropped %s\n", global ? "for the whole machine (drop_caches)"
+                                                    : "for the recording and the summaries only (not root)");
+    std::printf("open to Fit all, from disk: kept summary %.0f ms (goal <= 500 ms), building it %.0f ms, "
+                "ratio %.3f; kept and cached %.1f ms\n",
+                keptOpen.wallMs, builtOpen.wallMs, keptOpen.wallMs / builtOpen.wallMs, keptWarm.wallMs);
+
+    // The real program, as a user runs it, with its cache folder here.
+    const QString ampora = QCoreApplication::applicationDirPath() + QStringLiteral("/../ampora");
+    if (!QFileInfo(ampora).isExecutable()) {
+        std::printf("ampora stats: no program at %s\n", qPrintable(ampora));
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache + QStringLiteral("/xdg"));
+    const auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(ampora, arguments);
+        process.waitForFinished(-1);
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    const auto stats = [&] { return run({QStringLiteral("stats"), path}); };
+    const double firstMs = milliseconds([&] { stats(); }); // builds and keeps it
+    const QStringList all = QStringList{path} + filesIn(cache);
+    const Pass cold = best(kColdPasses, [&] { stats(); }, [&] { dropCaches(all); });
+    const Pass warm = best(kPasses, [&] { stats(); }, nullptr);
+    std::printf("ampora stats of the whole recording: first %.0f ms (builds and keeps the summary), "
+                "then from disk %.0f ms (goal <= 200 ms), cached %.0f ms\n",
+                firstMs, cold.wallMs, warm.wallMs);
+    // What of that is the program's start: its libraries loaded from the disk.
+    const Pass startCold = best(kColdPasses, [&] { run({QStringLiteral("--version")}); }, [&] { dropCaches(all); });
+    const Pass startWarm = best(kPasses, [&] { run({QStringLiteral("--version")}); }, nullptr);
+    std::printf("of which the program's start (ampora --version): from disk %.0f ms, cached %.0f ms\n",
+                startCold.wallMs, startWarm.wallMs);
+    // The same work in this process: the recording, its kept summary and the statistics.
+    const QString kept = QFileInfo(filesIn(cache + QStringLiteral("/xdg")).value(0)).absolutePath();
+    const auto inProcess = [&] {
+        RecordReader file;
+        Summary coarse;
+        SpanStatistics whole;
+        QString ignored;
+        file.open(path);
+        if (SummaryStore(kept).load(file, path, pairs, &coarse, SummaryStore::Part::WithoutFinestLevel)
+            != SummaryStore::Verdict::Taken)
+            std::printf("stats in this process: the kept summary was not taken\n");
+        spanStatistics(file, coarse, 0, 1e12, &whole, &ignored);
+    };
+    const Pass workCold = best(kColdPasses, inProcess, [&] { dropCaches(all); });
+    const Pass workWarm = best(kPasses, inProcess, nullptr);
+    std::printf("the statistics' own work (open, kept summary, whole-recording statistics): from disk %.1f ms, "
+                "cached %.1f ms\n",
+                workCold.wallMs, workWarm.wallMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -322,9 +458,9 @@ int main(int argc, char** argv)
                 summary.memoryBytes() / 1e6, fileBytes / 1e9, 100.0 * summary.memoryBytes() / fileBytes,
                 summary.levelCount());
 
-    SwapFile file;
-    if (!file.inspect(path)) {
-        std::fprintf(stderr, "cannot inspect %s\n", qPrintable(path));
+    RecordReader file;
+    if (!file.open(path)) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
         QFile::remove(path);
         return 1;
     }
@@ -361,6 +497,8 @@ int main(int argc, char** argv)
     }
 
     reportPlotRedraw(path);
+    QTemporaryDir cache;
+    reportKeptSummary(path, pairs, cache.path());
 
     if (!ok)
         std::fprintf(stderr, "a statistics read failed: %s\n", qPrintable(error));

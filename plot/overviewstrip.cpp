@@ -6,9 +6,9 @@
 #include "plot/plotaxis.h"
 #include "plot/powerplot.h"
 #include "plot/recordingview.h"
+#include "recording/recordreader.h"
 #include "recording/swapfile.h"
 
-#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -122,36 +122,55 @@ QVector<Summary::EnvelopePoint> OverviewStrip::envelopeOf(int k, int width)
     return summary.envelope(k, 0, extent(), width);
 }
 
+namespace {
+
+// Gathers per value position the extremes of each pixel column.
+class ColumnSink : public RecordSink
+{
+public:
+    ColumnSink(QVector<QVector<Summary::EnvelopePoint>>& values, double end, int width)
+        : m_values(values)
+        , m_end(end)
+        , m_width(width)
+    {
+    }
+
+    void addRecord(double time, const double* values, int count) override
+    {
+        const int column = std::clamp(int(time / m_end * m_width), 0, m_width - 1);
+        const double start = m_end * column / m_width;
+        for (int v = 0; v < std::min(count, int(m_values.size())); ++v) {
+            const double value = values[v];
+            if (!std::isfinite(value))
+                continue;
+            QVector<Summary::EnvelopePoint>& columns = m_values[v];
+            if (columns.isEmpty() || columns.last().start != start)
+                columns.append({start, m_end * (column + 1) / m_width, value, value});
+            columns.last().min = std::min(columns.last().min, value);
+            columns.last().max = std::max(columns.last().max, value);
+        }
+    }
+
+private:
+    QVector<QVector<Summary::EnvelopePoint>>& m_values;
+    double m_end;
+    int m_width;
+};
+
+} // namespace
+
 const QVector<Summary::EnvelopePoint>& OverviewStrip::rawColumns(int k, int width)
 {
     const Summary& summary = m_view->summary();
     if (m_columns.records != summary.recordCount() || m_columns.width != width) {
         m_columns = Columns{summary.recordCount(), width, {}};
         m_columns.values.resize(summary.values());
-        // The file is read by path, apart from the tab's own handle, which a
-        // run may be appending through.
-        QFile file(m_tab->swapFile()->fileName());
-        const int doubles = summary.values() + 1;
-        std::vector<double> records(size_t(summary.recordCount() * doubles));
-        const qint64 bytes = qint64(records.size() * sizeof(double));
-        if (file.open(QIODevice::ReadOnly) && file.seek(SwapFile::kBlockSize)
-            && file.read(reinterpret_cast<char*>(records.data()), bytes) == bytes) {
-            const double end = extent();
-            for (int v = 0; v < summary.values(); ++v) {
-                QVector<Summary::EnvelopePoint>& columns = m_columns.values[v];
-                for (qint64 r = 0; r < summary.recordCount(); ++r) {
-                    const double t = records[size_t(r * doubles)];
-                    const double value = records[size_t(r * doubles + 1 + v)];
-                    if (!std::isfinite(t) || !std::isfinite(value))
-                        continue;
-                    const int column = std::clamp(int(t / end * width), 0, width - 1);
-                    const double start = end * column / width;
-                    if (columns.isEmpty() || columns.last().start != start)
-                        columns.append({start, end * (column + 1) / width, value, value});
-                    columns.last().min = std::min(columns.last().min, value);
-                    columns.last().max = std::max(columns.last().max, value);
-                }
-            }
+        // A reader of its own, apart from the tab's handle, which a run may
+        // be appending through; a file cut meanwhile reads short.
+        RecordReader reader;
+        if (reader.open(m_tab->swapFile()->fileName()) && reader.values() == summary.values()) {
+            ColumnSink sink(m_columns.values, extent(), width);
+            reader.readIndexes(0, summary.recordCount(), sink);
         }
     }
     static const QVector<Summary::EnvelopePoint> none;

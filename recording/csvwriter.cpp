@@ -3,9 +3,9 @@
 
 #include "protocol/channelinfo.h"
 #include "protocol/powerchannels.h"
-#include "recording/swapfile.h"
+#include "recording/recordreader.h"
 
-#include <QFile>
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -16,42 +16,7 @@
 
 namespace {
 
-constexpr qint64 kReadBytes = 4 << 20;
 constexpr qint64 kWriteBytes = 4 << 20;
-
-qint64 recordBytes(const SwapFileHeader& header)
-{
-    return qint64(sizeof(double)) * (header.channelCount + 1);
-}
-
-bool readTime(QFile& file, qint64 index, qint64 recordSize, double* time)
-{
-    if (!file.seek(SwapFile::kBlockSize + index * recordSize))
-        return false;
-    return file.read(reinterpret_cast<char*>(time), sizeof *time) == qint64(sizeof *time);
-}
-
-// The first record whose time has reached the point, for records in time
-// order. A time that is not a finite number counts as earlier, so a broken
-// record cannot end the search early.
-template<typename Reached>
-bool search(QFile& file, qint64 count, qint64 recordSize, Reached reached, qint64* index)
-{
-    qint64 low = 0;
-    qint64 high = count;
-    while (low < high) {
-        const qint64 middle = low + (high - low) / 2;
-        double time;
-        if (!readTime(file, middle, recordSize, &time))
-            return false;
-        if (std::isfinite(time) && reached(time))
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    *index = low;
-    return true;
-}
 
 QByteArray quoted(const QString& field)
 {
@@ -107,54 +72,67 @@ char* appendShortDecimal(char* at, double value)
     return nullptr;
 }
 
-// Writes out's pending text; false with the reason.
-bool flush(QIODevice* out, std::vector<char>& buffer, char*& end, QString* error)
+QString writeError(const QIODevice* out)
 {
-    const qint64 size = end - buffer.data();
-    if (size > 0 && out->write(buffer.data(), size) != size) {
-        *error = SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + out->errorString();
-        return false;
-    }
-    end = buffer.data();
-    return true;
+    return QCoreApplication::translate("SwapFile", "Failed to write to file") + QStringLiteral(": ") + out->errorString();
 }
+
+// Formats the records it is handed into text, written to out a few
+// megabytes at a time. A failed write is kept until the read asks how far
+// it got, and stops it there.
+class CsvSink : public RecordSink
+{
+public:
+    CsvSink(QIODevice* out, int values)
+        : m_out(out)
+        , m_text(size_t(kWriteBytes + qint64(values + 1) * (CsvWriter::kMaxNumberChars + 1)))
+        , m_full(m_text.data() + kWriteBytes)
+        , m_at(m_text.data())
+    {
+    }
+
+    void addRecord(double time, const double* values, int count) override
+    {
+        if (m_failed)
+            return;
+        m_at = CsvWriter::appendNumber(m_at, time);
+        for (int k = 0; k < count; ++k) {
+            *m_at++ = ',';
+            m_at = CsvWriter::appendNumber(m_at, values[k]);
+        }
+        *m_at++ = '\n';
+        if (m_at >= m_full)
+            flush();
+    }
+
+    bool flush()
+    {
+        const qint64 size = m_at - m_text.data();
+        if (!m_failed && size > 0 && m_out->write(m_text.data(), size) != size)
+            m_failed = true;
+        m_at = m_text.data();
+        return !m_failed;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    QIODevice* m_out;
+    std::vector<char> m_text;
+    char* m_full;
+    char* m_at;
+    bool m_failed = false;
+};
 
 } // namespace
 
-bool CsvWriter::inspect(const QString& path, SwapFile* file, QString* error)
+QList<CsvWriter::Column> CsvWriter::columns(const RecordReader& reader)
 {
-    // A short or missing file is told apart before the header is mapped:
-    // the window would call either a mapping error.
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        *error = SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ") + probe.errorString();
-        return false;
-    }
-    if (probe.size() < SwapFile::kBlockSize) {
-        *error = SwapFile::errorText(SwapFile::CorruptFile);
-        return false;
-    }
-    probe.close();
-    int code = 0;
-    const QMetaObject::Connection connection =
-        QObject::connect(file, &SwapFile::swapFileError, [&code](int reported) {
-            if (code == 0)
-                code = reported;
-        });
-    const bool ok = file->inspect(path);
-    QObject::disconnect(connection);
-    if (!ok)
-        *error = SwapFile::errorText(code);
-    return ok;
-}
-
-QList<CsvWriter::Column> CsvWriter::columns(const SwapFile& file)
-{
-    const SwapFileHeader& header = file.header();
-    const QList<int>& order = file.channelOrder();
+    const SwapFileHeader& header = reader.header();
+    const QList<int>& order = reader.channelOrder();
     const bool power = header.deviceKind == SwapFileHeader::kPower500 || header.deviceKind == SwapFileHeader::kPower600;
     QList<Column> columns;
-    for (int k = 0; k < header.channelCount; ++k) {
+    for (int k = 0; k < reader.values(); ++k) {
         Column column;
         if (k < order.size())
             column.channel = order.at(k);
@@ -210,87 +188,39 @@ char* CsvWriter::appendNumber(char* at, double value)
 bool CsvWriter::write(const QString& path, double from, double to, QIODevice* out, const Progress& progress,
                       QString* error)
 {
-    SwapFile file;
-    return inspect(path, &file, error) && write(file, from, to, out, progress, error);
+    RecordReader reader;
+    if (!reader.open(path)) {
+        *error = reader.errorString();
+        return false;
+    }
+    return write(reader, from, to, out, progress, error);
 }
 
-bool CsvWriter::write(const SwapFile& swap, double from, double to, QIODevice* out, const Progress& progress,
+bool CsvWriter::write(const RecordReader& reader, double from, double to, QIODevice* out, const Progress& progress,
                       QString* error)
 {
     if (std::isnan(from) || std::isnan(to)) {
-        *error = SwapFile::errorText(SwapFile::WrongLength);
+        *error = QCoreApplication::translate("SwapFile", "Wrong read length");
         return false;
     }
-    const QByteArray header = headerLine(columns(swap));
+    const QByteArray header = headerLine(columns(reader));
     if (out->write(header) != header.size()) {
-        *error = SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + out->errorString();
+        *error = writeError(out);
         return false;
     }
-
-    QFile file(swap.fileName());
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ") + file.errorString();
+    CsvSink sink(out, reader.values());
+    // A failed write stops the read at its next step.
+    const Progress carryOn = [&](qint64 done, qint64 total) {
+        return !sink.failed() && (!progress || progress(done, total));
+    };
+    const bool read = reader.read(from, to, sink, carryOn);
+    if (!sink.flush()) {
+        *error = writeError(out);
         return false;
     }
-    const int values = swap.header().channelCount;
-    const qint64 recordSize = recordBytes(swap.header());
-    const qint64 count = std::max<qint64>(0, (file.size() - SwapFile::kBlockSize) / recordSize);
-    qint64 first = 0;
-    qint64 end = count;
-    if ((from > kFromStart && !search(file, count, recordSize, [from](double t) { return t >= from; }, &first))
-        || (to < kToEnd && !search(file, count, recordSize, [to](double t) { return t > to; }, &end))) {
-        *error = SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ") + file.errorString();
+    if (!read) {
+        *error = reader.errorString();
         return false;
     }
-    const qint64 total = std::max<qint64>(0, end - first);
-    if (progress && !progress(0, total)) {
-        *error = SwapFile::tr("Cancelled");
-        return false;
-    }
-    if (!file.seek(SwapFile::kBlockSize + first * recordSize)) {
-        *error = SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-
-    const qint64 perRead = std::max<qint64>(1, kReadBytes / recordSize);
-    std::vector<double> records(size_t(perRead * (values + 1)));
-    const qint64 lineChars = qint64(values + 1) * (kMaxNumberChars + 1);
-    std::vector<char> text(size_t(kWriteBytes + lineChars));
-    char* const full = text.data() + kWriteBytes;
-    char* at = text.data();
-
-    for (qint64 done = 0; done < total;) {
-        const qint64 wanted = std::min(perRead, total - done);
-        // The file may have been cut since it was measured: what is read is
-        // what there is.
-        const qint64 got = file.read(reinterpret_cast<char*>(records.data()), wanted * recordSize);
-        if (got < recordSize) {
-            *error = SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ") + file.errorString();
-            return false;
-        }
-        const qint64 read = got / recordSize;
-        const double* record = records.data();
-        for (qint64 i = 0; i < read; ++i, record += values + 1) {
-            const double time = record[0];
-            // A broken time, or one out of order in a damaged file.
-            if (!std::isfinite(time) || time < from || time > to)
-                continue;
-            at = appendNumber(at, time);
-            for (int k = 1; k <= values; ++k) {
-                *at++ = ',';
-                at = appendNumber(at, record[k]);
-            }
-            *at++ = '\n';
-            if (at >= full && !flush(out, text, at, error))
-                return false;
-        }
-        done += read;
-        if (progress && !progress(done, total)) {
-            *error = SwapFile::tr("Cancelled");
-            return false;
-        }
-        if (read < wanted)
-            break;
-    }
-    return flush(out, text, at, error);
+    return true;
 }

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/progress.h"
+
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <limits>
 
 class QIODevice;
-class SwapFile;
+class RecordReader;
 
 // Writes the records of a recording as CSV, for the window's export and the
 // command line alike. No widgets and no state: it runs as it is in a
@@ -25,14 +26,14 @@ class SwapFile;
 // - each number is the shortest text that reads back to the same double
 //   ("0.1", "1e-300", "-0"); a value that is not a number is "nan", an
 //   infinite one "inf" or "-inf", as common CSV readers spell them;
-// - records whose time is not a finite number are left out, as the window
-//   leaves them out of its plot.
+// - records whose time is not usable, or not above the one before, are left
+//   out, as the window leaves them out of its plot.
 class CsvWriter
 {
 public:
     // Told the records written or passed so far and those in the span;
     // false cancels.
-    using Progress = std::function<bool(qint64 done, qint64 total)>;
+    using Progress = ::Progress;
 
     static constexpr double kFromStart = -std::numeric_limits<double>::infinity();
     static constexpr double kToEnd = std::numeric_limits<double>::infinity();
@@ -45,21 +46,16 @@ public:
         QString unit;      // empty when not known
     };
 
-    // Reads the header of the recording at path into file; false with the
-    // reason, worded as the window words it, when it cannot be read or
-    // trusted.
-    static bool inspect(const QString& path, SwapFile* file, QString* error);
-
-    // The channels of an inspected recording in record order.
-    static QList<Column> columns(const SwapFile& file);
+    // The channels of an open recording in record order.
+    static QList<Column> columns(const RecordReader& reader);
 
     // Writes the records with from <= time <= to of the recording at path,
-    // or of an inspected one, to out. False with error when the recording
+    // or of an open one, to out. False with error when the recording
     // cannot be read, out cannot be written or progress cancelled; what was
     // written by then stays in out, for the caller to discard.
     static bool write(const QString& path, double from, double to, QIODevice* out, const Progress& progress,
                       QString* error);
-    static bool write(const SwapFile& file, double from, double to, QIODevice* out, const Progress& progress,
+    static bool write(const RecordReader& reader, double from, double to, QIODevice* out, const Progress& progress,
                       QString* error);
 
     // The header line with its line end.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/movewithprogress.h"
 
+#include "recording/filemove.h"
 #include "recording/swapfile.h"
 
 #include <QCoreApplication>
@@ -53,4 +54,11 @@ bool moveWithProgress(SwapFile* file, const QString& path, QWidget* parent)
     return runWithProgress(
         QCoreApplication::translate("moveWithProgress", "Saving %1").arg(QFileInfo(path).fileName()), parent,
         [file, &path](const Progress& progress) { return file->moveTo(path, progress); });
+}
+
+bool moveWithProgress(const QString& from, const QString& path, QWidget* parent, QString* error)
+{
+    return runWithProgress(
+        QCoreApplication::translate("moveWithProgress", "Saving %1").arg(QFileInfo(path).fileName()), parent,
+        [&](const WorkProgress& progress) { return moveFile(from, path, progress, error); });
 }

@@ -18,3 +18,6 @@ bool runWithProgress(const QString& label, QWidget* parent, const std::function<
 // while the window stays alive. False, with the file's lastError(), when
 // the recording stays where it was.
 bool moveWithProgress(SwapFile* file, const QString& path, QWidget* parent);
+// The same for a file no SwapFile holds (moveFile); false with the reason
+// in error when it stays where it was.
+bool moveWithProgress(const QString& from, const QString& path, QWidget* parent, QString* error);

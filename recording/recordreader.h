@@ -45,6 +45,8 @@ public:
         WrongVersion,// a version above the one this program writes
         Corrupt,     // a header no reader can trust
         ReadFailed,  // the system refused a read
+        CutShort,    // the file became shorter than the records asked for
+        Cancelled,   // the caller's Progress said stop
     };
 
     RecordReader();
@@ -65,6 +67,7 @@ public:
     void close();
     bool isOpen() const;
 
+    // Why open() or the last read failed; None after one that succeeded.
     Failure failure() const;
     // The failure in words, with the system's reason where there is one.
     QString errorString() const;
@@ -93,7 +96,8 @@ public:
 
     // Reads count whole records from index first on into `into`, which
     // holds count × doubles() values. False when the file ends before them
-    // or a read fails; nothing is filtered.
+    // or a read fails; nothing is filtered. This and timeAt may be called
+    // from several threads at once: they change nothing in the reader.
     bool readRecords(qint64 first, qint64 count, double* into) const;
     // The time of record index, NaN when it cannot be read.
     double timeAt(qint64 index) const;
@@ -109,7 +113,9 @@ public:
     // The last usable time and the number of records up to and including
     // its record; false when no record has one (records then 0). A
     // crash may leave a tail of zero-filled or garbled records: they are
-    // passed over, however many.
+    // passed over, however many. The last usable record is the last one
+    // with a usable time above the usable time before it. Searches and
+    // reads end there; the audit still counts the records after it.
     bool lastUsable(double* time, qint64* records = nullptr) const;
     // lastUsable's time, 0 when there is none.
     double endTime() const;
@@ -119,7 +125,8 @@ public:
     // handed over. progress is told records passed and the span's records;
     // false when a read fails or progress cancels (what was handed stays).
     bool read(double from, double to, RecordSink& sink, const Progress& progress = {}) const;
-    // The same for the records with index in [first, last).
+    // The same for the records with index in [first, last), as far as the
+    // last usable record.
     bool readIndexes(qint64 first, qint64 last, RecordSink& sink, const Progress& progress = {}) const;
 
     // What a whole pass over the records finds wrong in them.
@@ -135,6 +142,9 @@ public:
     Audit audit(const Progress& progress = {}) const;
 
 private:
+    bool pass(qint64 first, qint64 last, double from, double to, RecordSink& sink, const Progress& progress) const;
+    bool failRead(qint64 wantedRecords) const;
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -6,6 +6,7 @@
 #include "protocol/powerchannels.h"
 #include "recording/movewithprogress.h"
 #include "recording/swapfile.h"
+#include "recording/swapfileheader.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -91,8 +92,11 @@ void RecoveryDialog::fillTable()
     m_table->setRowCount(int(m_recordings.size()));
     for (int row = 0; row < m_recordings.size(); ++row) {
         const UnsavedRecording& recording = m_recordings.at(row);
-        const QString length = recording.length > 0 ? Helpers::timeToString(recording.length, true, 1)
-                                                    : tr("nothing on disk");
+        QString length = tr("nothing on disk");
+        if (!recording.problem.isEmpty())
+            length = recording.problem;
+        else if (recording.records > 0)
+            length = Helpers::timeToString(recording.length, true, 1);
         m_table->setItem(row, kStarted, new QTableWidgetItem(QLocale().toString(recording.started, QLocale::ShortFormat)));
         m_table->setItem(row, kLength, new QTableWidgetItem(length));
         m_table->setItem(row, kChannels, new QTableWidgetItem(channelsText(recording)));
@@ -132,7 +136,7 @@ void RecoveryDialog::updateButtons()
 void RecoveryDialog::openSelected()
 {
     for (int row : selectedRows()) {
-        if (m_recordings.at(row).length > 0)
+        if (m_recordings.at(row).canOpen())
             m_toOpen << m_recordings.at(row).path;
     }
     accept();
@@ -150,13 +154,13 @@ void RecoveryDialog::saveSelected()
         if (path.isEmpty())
             continue;
         Settings().setSavePathOf(path);
-        SwapFile file;
-        if (file.inspect(from) && moveWithProgress(&file, path, this)) {
+        QString error;
+        if (moveWithProgress(from, path, this, &error)) {
             saved << row;
             continue;
         }
         QMessageBox::warning(this, tr("Save file"),
-                             tr("%1 could not be saved: %2").arg(QDir::toNativeSeparators(path), file.lastError()));
+                             tr("%1 could not be saved: %2").arg(QDir::toNativeSeparators(path), error));
     }
     removeRows(saved);
 }

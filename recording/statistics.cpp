@@ -3,18 +3,18 @@
 
 #include "base/units.h"
 #include "protocol/powerchannels.h"
+#include "recording/recordreader.h"
 #include "recording/swapfile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -40,9 +40,9 @@ QString outputName(const SwapFileHeader& header, int voltageChannel)
 }
 
 // Value position of each recorded channel, as far as the record holds them.
-QList<int> recordedChannels(const SwapFile& file)
+QList<int> recordedChannels(const SwapFileHeader& header, const QList<int>& order)
 {
-    return file.channelOrder().mid(0, std::max<int>(0, file.header().channelCount));
+    return order.mid(0, std::max<int>(0, header.channelCount));
 }
 
 // Three significant digits without an exponent: a day's energy is thousands
@@ -60,121 +60,96 @@ QString fixed(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-// The record times of an open recording file, read one at a time.
-class RecordReader
+// Records first..last-1 go to summary's way of adding them to totals.
+bool addRaw(const RecordReader& reader, qint64 first, qint64 last, const Summary& summary, Summary::Totals& totals)
 {
-public:
-    RecordReader(int handle, int values)
-        : m_handle(handle)
-        , m_stride(values + 1)
-    {
+    const int stride = reader.doubles();
+    std::vector<double> buffer;
+    for (qint64 at = first; at < last;) {
+        const qint64 count = std::min(kRawChunk, last - at);
+        buffer.resize(size_t(count * stride));
+        if (!reader.readRecords(at, count, buffer.data()))
+            return false;
+        for (qint64 r = 0; r < count; ++r)
+            summary.addTo(&totals, buffer.data() + r * stride + 1);
+        at += count;
     }
+    return true;
+}
 
-    bool time(qint64 index, double* time) const
-    {
-        return ::pread(m_handle, time, sizeof(double), offset(index)) == ssize_t(sizeof(double));
+// The usable time of the last record before index end, from index first on;
+// NaN when there is none.
+double lastUsableBefore(const RecordReader& reader, qint64 first, qint64 end)
+{
+    for (qint64 i = end - 1; i >= first; --i) {
+        const double time = reader.timeAt(i);
+        if (RecordReader::isUsableTime(time))
+            return time;
     }
-
-    // Records first..last-1 go to summary's way of adding them to totals.
-    bool add(qint64 first, qint64 last, const Summary& summary, Summary::Totals& totals)
-    {
-        for (qint64 at = first; at < last;) {
-            const qint64 count = std::min(kRawChunk, last - at);
-            const size_t bytes = size_t(count * m_stride) * sizeof(double);
-            m_buffer.resize(size_t(count * m_stride));
-            if (::pread(m_handle, m_buffer.data(), bytes, offset(at)) != ssize_t(bytes))
-                return false;
-            for (qint64 r = 0; r < count; ++r)
-                summary.addTo(&totals, m_buffer.data() + r * m_stride + 1);
-            at += count;
-        }
-        return true;
-    }
-
-    // The first record whose time is not below t, or above t when after.
-    bool search(double t, bool after, qint64 count, qint64* index) const
-    {
-        qint64 low = 0, high = count;
-        while (low < high) {
-            const qint64 middle = low + (high - low) / 2;
-            double time;
-            if (!this->time(middle, &time))
-                return false;
-            if (after ? time <= t : time < t)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        *index = low;
-        return true;
-    }
-
-private:
-    off_t offset(qint64 index) const
-    {
-        return off_t(SwapFile::kBlockSize + index * m_stride * qint64(sizeof(double)));
-    }
-
-    int m_handle;
-    qint64 m_stride;
-    std::vector<double> m_buffer;
-};
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
 } // namespace
 
-QList<Summary::Pair> energyPairs(const SwapFile& file)
+QList<Summary::Pair> energyPairs(const SwapFileHeader& header, const QList<int>& channelOrder)
 {
     QList<Summary::Pair> pairs;
-    if (!isPower(file.header()))
+    if (!isPower(header))
         return pairs;
-    const QList<int> channels = recordedChannels(file);
+    const QList<int> channels = recordedChannels(header, channelOrder);
     for (const auto& output : kOutputs) {
         const int voltage = channels.indexOf(output[0]);
         const int current = channels.indexOf(output[1]);
-        if (voltage >= 0 && current >= 0 && !infoOf(file.header(), output[0]).name().isEmpty())
+        if (voltage >= 0 && current >= 0 && !infoOf(header, output[0]).name().isEmpty())
             pairs.append({voltage, current});
     }
     return pairs;
 }
 
-bool spanStatistics(const SwapFile& file, const Summary& summary, double from, double to,
+QList<Summary::Pair> energyPairs(const RecordReader& reader)
+{
+    return energyPairs(reader.header(), reader.channelOrder());
+}
+
+QList<Summary::Pair> energyPairs(const SwapFile& file)
+{
+    return energyPairs(file.header(), file.channelOrder());
+}
+
+bool spanStatistics(const RecordReader& reader, const Summary& summary, double from, double to,
                     SpanStatistics* out, QString* error)
 {
-    const auto fail = [error](int code) {
+    const auto fail = [error](const QString& text) {
         if (error)
-            *error = SwapFile::errorText(code);
+            *error = text;
         return false;
     };
     if (!out)
         return false;
-    const SwapFileHeader& header = file.header();
-    const QList<int> channels = recordedChannels(file);
-    const int values = header.channelCount;
-    if (values < 1 || channels.size() != values || header.period <= 0)
-        return fail(SwapFile::CorruptFile);
-    QFile data(file.fileName());
-    if (!data.open(QIODevice::ReadOnly))
-        return fail(SwapFile::ReadFailed);
-    const qint64 recordBytes = (values + 1) * qint64(sizeof(double));
-    const qint64 records = std::max<qint64>(0, (data.size() - SwapFile::kBlockSize) / recordBytes);
+    if (!reader.isOpen())
+        return fail(RecordReader::errorText(RecordReader::Failure::ReadFailed));
+    const SwapFileHeader& header = reader.header();
+    const QList<int> channels = recordedChannels(header, reader.channelOrder());
+    const int values = reader.values();
+    if (channels.size() != values)
+        return fail(RecordReader::errorText(RecordReader::Failure::Corrupt));
 
     // A summary of another shape cannot help; all records are then read.
-    const Summary fallback(values, energyPairs(file));
+    const Summary fallback(values, energyPairs(reader));
     const Summary& sums = summary.values() == values ? summary : fallback;
 
-    RecordReader reader(data.handle(), values);
     qint64 first = 0, last = 0;
-    if (from <= to && (!reader.search(from, false, records, &first) || !reader.search(to, true, records, &last)))
-        return fail(SwapFile::ReadFailed);
-    last = std::max(first, last);
-
+    if (from <= to) {
+        first = reader.search(from);
+        last = std::max(first, reader.search(to, true));
+    }
     // The summary may lag behind a file still being written.
-    const qint64 summarised = std::min(sums.recordCount(), records);
-    const auto raw = [&](qint64 a, qint64 b, Summary::Totals& totals) { return reader.add(a, b, sums, totals); };
+    const qint64 summarised = std::min(sums.recordCount(), last);
+    const auto raw = [&](qint64 a, qint64 b, Summary::Totals& totals) { return addRaw(reader, a, b, sums, totals); };
     Summary::Totals totals;
-    if (!sums.totals(std::min(first, summarised), std::min(last, summarised), raw, &totals)
-        || !raw(std::max(first, summarised), std::max(last, summarised), totals))
-        return fail(SwapFile::ReadFailed);
+    if (!sums.totals(std::min(first, summarised), summarised, raw, &totals)
+        || !raw(std::max(first, summarised), last, totals))
+        return fail(RecordReader::errorText(RecordReader::Failure::ReadFailed));
 
     const double period = double(header.period) / Units::kPeriodUnitsPerSecond;
     SpanStatistics result;
@@ -182,8 +157,11 @@ bool spanStatistics(const SwapFile& file, const Summary& summary, double from, d
     result.from = from;
     result.to = to;
     if (result.records > 0) {
-        if (!reader.time(first, &result.from) || !reader.time(last - 1, &result.to))
-            return fail(SwapFile::ReadFailed);
+        // The search ends on usable times; a record just before the end may not have one.
+        result.from = reader.timeAt(first);
+        result.to = lastUsableBefore(reader, first, last);
+        if (!std::isfinite(result.from) || !std::isfinite(result.to))
+            return fail(RecordReader::errorText(RecordReader::Failure::ReadFailed));
         result.duration = result.to - result.from + period;
     }
     for (int k = 0; k < values; ++k) {
@@ -220,6 +198,18 @@ bool spanStatistics(const SwapFile& file, const Summary& summary, double from, d
     }
     *out = result;
     return true;
+}
+
+bool spanStatistics(const SwapFile& file, const Summary& summary, double from, double to,
+                    SpanStatistics* out, QString* error)
+{
+    RecordReader reader;
+    if (!reader.open(file.fileName())) {
+        if (error)
+            *error = reader.errorString();
+        return false;
+    }
+    return spanStatistics(reader, summary, from, to, out, error);
 }
 
 QString SpanStatistics::toText() const

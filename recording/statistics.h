@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 
+class RecordReader;
 class SwapFile;
+struct SwapFileHeader;
 
 // Statistics of a span of a recording, exact over its raw records.
 struct ChannelStatistics
@@ -52,10 +54,16 @@ public:
 };
 
 // The voltage/current pairs of a recording's value positions, for Summary.
+QList<Summary::Pair> energyPairs(const SwapFileHeader& header, const QList<int>& channelOrder);
+QList<Summary::Pair> energyPairs(const RecordReader& reader);
 QList<Summary::Pair> energyPairs(const SwapFile& file);
 
-// Statistics of the records with from <= time <= to of the file (already
-// inspected or read), using summary for whole buckets and the file's raw
-// records for the edges. False with error when the file cannot be read.
+// Statistics of the records with from <= time <= to of an open recording,
+// using summary for whole buckets and the file's raw records for the edges
+// and for what the summary does not hold yet. False with error when the
+// file cannot be read.
+bool spanStatistics(const RecordReader& reader, const Summary& summary, double from, double to,
+                    SpanStatistics* out, QString* error);
+// The same for a tab's file, read through a reader of its own.
 bool spanStatistics(const SwapFile& file, const Summary& summary, double from, double to,
                     SpanStatistics* out, QString* error);

@@ -2,12 +2,8 @@
 #include "recording/summary.h"
 
 #include "recording/bucketsums.h"
+#include "recording/recordreader.h"
 
-#include "recording/swapfile.h"
-#include "recording/swapfileheader.h"
-
-#include <QCoreApplication>
-#include <QFile>
 #include <QThread>
 
 #include <fcntl.h>
@@ -51,23 +47,67 @@ qint64 bytesOf(const std::vector<T>& v)
     return qint64(v.capacity() * sizeof(T));
 }
 
-// Reads bytes of records from offset on, counted from the first record.
-bool readRecords(int handle, double* into, qint64 bytes, qint64 offset)
+bool isUsable(double time)
 {
-    char* to = reinterpret_cast<char*>(into);
-    for (qint64 done = 0; done < bytes;) {
-        const ssize_t got =
-            ::pread(handle, to + done, size_t(bytes - done), off_t(SwapFile::kBlockSize + offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
+    return RecordReader::isUsableTime(time);
 }
 
+// Appends and takes plain values in the file's byte order (little-endian,
+// as the recording itself).
+template <typename T>
+void put(QByteArray& bytes, const T& value)
+{
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+void putAll(QByteArray& bytes, const std::vector<T>& values)
+{
+    bytes.append(reinterpret_cast<const char*>(values.data()), qint64(values.size() * sizeof(T)));
+}
+
+constexpr int kMaxKeptValues = 8;
+constexpr int kMaxKeptLevels = 24;
+
 } // namespace
+
+// Takes plain values from a kept summary's bytes, never past their end.
+class SummaryBytes
+{
+public:
+    SummaryBytes(const char* data, qint64 size)
+        : m_at(data)
+        , m_left(size)
+    {
+    }
+    template <typename T>
+    bool take(T* value)
+    {
+        return takeBytes(value, sizeof(T));
+    }
+    template <typename T>
+    bool takeAll(std::vector<T>& values, qint64 count)
+    {
+        if (count < 0 || count > m_left / qint64(sizeof(T)))
+            return false;
+        values.resize(size_t(count));
+        return takeBytes(values.data(), count * qint64(sizeof(T)));
+    }
+    bool atEnd() const { return m_left == 0; }
+
+private:
+    bool takeBytes(void* into, qint64 bytes)
+    {
+        if (bytes > m_left)
+            return false;
+        std::memcpy(into, m_at, size_t(bytes));
+        m_at += bytes;
+        m_left -= bytes;
+        return true;
+    }
+    const char* m_at;
+    qint64 m_left;
+};
 
 Summary::Summary(int values, const QList<Pair>& pairs)
     : m_values(std::max(values, 0))
@@ -90,7 +130,7 @@ qint64 Summary::recordsPerBucket(int level) const
 
 double Summary::firstTime() const
 {
-    return m_records > 0 ? m_levels[0].starts.front() : 0.0;
+    return m_records > 0 ? m_levels[size_t(m_base)].starts.front() : 0.0;
 }
 
 double Summary::lastTime() const
@@ -162,15 +202,16 @@ void Summary::openBuckets(qint64 count)
     base.ends.resize(base.ends.size() + size_t(count));
 }
 
-// A bucket whose first record has no finite time starts at the last finite
-// time before it; one without any ends there too.
+// A bucket whose first record has no usable time, or one before the last,
+// starts at the last usable time before it; one without any ends there too.
+// So starts and ends rise, as the envelope's searches need.
 void Summary::closeBuckets(qint64 count)
 {
     Level& base = m_levels[0];
     for (size_t j = size_t(base.size() - count); j < size_t(base.size()); ++j) {
-        if (!std::isfinite(base.starts[j]))
+        if (!isUsable(base.starts[j]) || base.starts[j] < m_lastTime)
             base.starts[j] = m_lastTime;
-        if (std::isfinite(base.ends[j]))
+        if (isUsable(base.ends[j]) && base.ends[j] > m_lastTime)
             m_lastTime = base.ends[j];
         base.ends[j] = m_lastTime;
     }
@@ -188,7 +229,7 @@ void Summary::beginBucket(double time)
 
 void Summary::appendRecord(double time, const double* values)
 {
-    if (std::isfinite(time))
+    if (isUsable(time) && time > m_lastTime)
         m_lastTime = time;
     if (m_records % kBaseRecords == 0)
         beginBucket(m_lastTime);
@@ -232,7 +273,7 @@ void Summary::sumBucket(const double* records, double* stats, double* start, dou
     *start = records[0];
     *end = kNoTime;
     for (int r = kBaseRecords - 1; r >= 0; --r) {
-        if (std::isfinite(records[r * stride])) {
+        if (isUsable(records[r * stride])) {
             *end = records[r * stride];
             break;
         }
@@ -299,7 +340,7 @@ void Summary::appendBucket(const double* records)
     closeBuckets(1);
 }
 
-bool Summary::appendFileBuckets(int handle, qint64 buckets, const std::function<bool(qint64)>& carryOn)
+bool Summary::appendFileBuckets(const RecordReader& reader, qint64 buckets, const std::function<bool(qint64)>& carryOn)
 {
     const int stride = m_values + 1;
     const qint64 bucketBytes = qint64(kBaseRecords) * stride * qint64(sizeof(double));
@@ -318,8 +359,7 @@ bool Summary::appendFileBuckets(int handle, qint64 buckets, const std::function<
         for (qint64 b = next++; b < blocks && !stop; b = next++) {
             const qint64 bucket = b * perBlock;
             const qint64 count = std::min(perBlock, buckets - bucket);
-            const qint64 offset = firstRecord * stride * qint64(sizeof(double)) + bucket * bucketBytes;
-            if (!readRecords(handle, block.data(), count * bucketBytes, offset)) {
+            if (!reader.readRecords(firstRecord + bucket * kBaseRecords, count * kBaseRecords, block.data())) {
                 stop = true;
                 break;
             }
@@ -383,13 +423,15 @@ void Summary::settleUpperLevels()
 
 void Summary::append(double time, const double* values)
 {
+    if (m_base != 0)
+        return;
     appendRecord(time, values);
     settleUpperLevels();
 }
 
 void Summary::append(const Records& records)
 {
-    if (records.values() != m_values || records.isEmpty())
+    if (records.values() != m_values || records.isEmpty() || m_base != 0)
         return;
     appendRecords(records.data(), records.count());
     settleUpperLevels();
@@ -414,12 +456,12 @@ QVector<Summary::EnvelopePoint> Summary::envelope(int k, double from, double to,
     QVector<EnvelopePoint> points;
     if (k < 0 || k >= m_values || m_records == 0 || !(from <= to))
         return points;
-    for (int level = int(m_levels.size()) - 1; level >= 0; --level) {
+    for (int level = int(m_levels.size()) - 1; level >= m_base; --level) {
         const Level& l = m_levels[size_t(level)];
         // Ends and starts both rise with the bucket index.
         const qint64 first = std::lower_bound(l.ends.begin(), l.ends.end(), from) - l.ends.begin();
         const qint64 last = std::upper_bound(l.starts.begin(), l.starts.end(), to) - l.starts.begin();
-        if (last - first < minPoints && level > 0)
+        if (last - first < minPoints && level > m_base)
             continue;
         points.reserve(int(std::max<qint64>(0, last - first)));
         for (qint64 j = first; j < last; ++j) {
@@ -493,7 +535,7 @@ bool Summary::totals(qint64 first, qint64 last, const RawRange& raw, Totals* out
         // bucket that does not fit has no larger one that does.
         int best = -1;
         qint64 bestEnd = at;
-        for (int level = 0; level < int(m_levels.size()); ++level) {
+        for (int level = m_base; level < int(m_levels.size()); ++level) {
             const qint64 size = recordsPerBucket(level);
             const qint64 j = at / size;
             if (at % size != 0 || j >= m_levels[size_t(level)].size())
@@ -505,7 +547,8 @@ bool Summary::totals(qint64 first, qint64 last, const RawRange& raw, Totals* out
             bestEnd = end;
         }
         if (best < 0) {
-            const qint64 end = std::min(last, (at / kBaseRecords + 1) * kBaseRecords);
+            const qint64 base = recordsPerBucket(m_base);
+            const qint64 end = std::min(last, (at / base + 1) * base);
             if (!raw || !raw(at, end, *out))
                 return false;
             at = end;
@@ -522,31 +565,35 @@ bool Summary::totals(qint64 first, qint64 last, const RawRange& raw, Totals* out
 bool Summary::build(const QString& path, const QList<Pair>& pairs, Summary* out, QString* error,
                     const Progress& progress)
 {
-    const auto fail = [error](const QString& text) {
+    RecordReader reader;
+    if (!reader.open(path)) {
         if (error)
-            *error = text;
+            *error = reader.errorString();
+        return false;
+    }
+    return build(reader, pairs, out, error, progress);
+}
+
+bool Summary::build(const RecordReader& reader, const QList<Pair>& pairs, Summary* out, QString* error,
+                    const Progress& progress)
+{
+    const auto fail = [error](RecordReader::Failure failure) {
+        if (error)
+            *error = RecordReader::errorText(failure);
         return false;
     };
     if (!out)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(SwapFile::errorText(SwapFile::ReadFailed));
-    if (file.size() < SwapFile::kBlockSize)
-        return fail(SwapFile::errorText(SwapFile::CorruptFile));
-    const SwapFileHeader header = SwapFileHeader::fromBytes(file.read(SwapFile::kBlockSize));
-    if (header.version > SwapFileHeader::kVersion)
-        return fail(SwapFile::errorText(SwapFile::WrongVersion));
-    // The same checks every reader of the file makes.
-    if (SwapFile::readHeader(path).deviceKind == SwapFileHeader::kUnreadable)
-        return fail(SwapFile::errorText(SwapFile::CorruptFile));
-    ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (!reader.isOpen())
+        return fail(RecordReader::Failure::ReadFailed);
+    ::posix_fadvise(reader.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    Summary summary(header.channelCount, pairs);
-    const int stride = header.channelCount + 1;
-    const qint64 recordBytes = stride * qint64(sizeof(double));
-    // A record torn by a crash is left out, as every reader does.
-    const qint64 total = std::max<qint64>(0, (file.size() - SwapFile::kBlockSize) / recordBytes);
+    Summary summary(reader.values(), pairs);
+    const int stride = reader.doubles();
+    // A torn record or a garbled tail after the last usable time is left
+    // out, as every reader leaves it out.
+    qint64 total = 0;
+    reader.lastUsable(nullptr, &total);
     summary.reserveFor(total);
 
     bool cancelled = false;
@@ -555,8 +602,11 @@ bool Summary::build(const QString& path, const QList<Pair>& pairs, Summary* out,
         return !cancelled;
     };
     const auto failed = [&] {
-        return fail(cancelled ? QCoreApplication::translate("SwapFile", "Cancelled")
-                              : SwapFile::errorText(SwapFile::ReadFailed));
+        if (cancelled)
+            return fail(RecordReader::Failure::Cancelled);
+        // Told apart from a refused read: the file may have been cut.
+        const qint64 now = reader.recordCount();
+        return fail(now < total ? RecordReader::Failure::CutShort : RecordReader::Failure::ReadFailed);
     };
     // Buckets are summed around the first finite value of each position, so
     // they are summed in order until every position has one (mostly after
@@ -564,20 +614,110 @@ bool Summary::build(const QString& path, const QList<Pair>& pairs, Summary* out,
     std::vector<double> bucket(size_t(kBaseRecords * stride));
     qint64 done = 0;
     for (; done + kBaseRecords <= total && !summary.hasAllShifts(); done += kBaseRecords) {
-        if (!carryOn(done) || !readRecords(file.handle(), bucket.data(), kBaseRecords * recordBytes, done * recordBytes))
+        if (!carryOn(done) || !reader.readRecords(done, kBaseRecords, bucket.data()))
             return failed();
         summary.appendRecords(bucket.data(), kBaseRecords);
     }
     const qint64 buckets = (total - done) / kBaseRecords;
-    if (buckets > 0 && !summary.appendFileBuckets(file.handle(), buckets, carryOn))
+    if (buckets > 0 && !summary.appendFileBuckets(reader, buckets, carryOn))
         return failed();
     done += buckets * kBaseRecords;
-    if (!carryOn(done) || !readRecords(file.handle(), bucket.data(), (total - done) * recordBytes, done * recordBytes))
+    if (!carryOn(done) || !reader.readRecords(done, total - done, bucket.data()))
         return failed();
     summary.appendRecords(bucket.data(), total - done);
     summary.settleUpperLevels();
     if (progress)
         progress(total, total);
+    *out = std::move(summary);
+    return true;
+}
+
+void Summary::putLevel(QByteArray& bytes, const Level& level) const
+{
+    put(bytes, level.size());
+    put(bytes, level.finished);
+    putAll(bytes, level.stats);
+    putAll(bytes, level.starts);
+    putAll(bytes, level.ends);
+}
+
+bool Summary::takeLevel(SummaryBytes& in, qint64 buckets, Level* level) const
+{
+    qint64 size = -1;
+    return in.take(&size) && in.take(&level->finished) && size == buckets && level->finished >= 0
+           && level->finished <= buckets && in.takeAll(level->stats, buckets * m_stride)
+           && in.takeAll(level->starts, buckets) && in.takeAll(level->ends, buckets);
+}
+
+bool Summary::toBytes(QByteArray* head, QByteArray* base) const
+{
+    if (m_base != 0 || m_levels.empty())
+        return false;
+    head->clear();
+    put(*head, qint32(m_values));
+    put(*head, qint32(m_pairs.size()));
+    for (const Pair& pair : m_pairs) {
+        put(*head, qint32(pair.voltage));
+        put(*head, qint32(pair.current));
+    }
+    put(*head, m_records);
+    put(*head, m_lastTime);
+    putAll(*head, m_shifts);
+    put(*head, qint32(m_levels.size()));
+    for (size_t l = m_levels.size() - 1; l >= 1; --l)
+        putLevel(*head, m_levels[l]);
+    base->clear();
+    base->reserve(16 + qint64(m_levels[0].stats.size() + 2 * m_levels[0].starts.size()) * 8);
+    putLevel(*base, m_levels[0]);
+    return true;
+}
+
+bool Summary::fromBytes(const QByteArray& head, const QByteArray* base, Summary* out)
+{
+    SummaryBytes in(head.constData(), head.size());
+    qint32 values = 0, pairCount = 0;
+    if (!in.take(&values) || !in.take(&pairCount) || values < 1 || values > kMaxKeptValues || pairCount < 0
+        || pairCount > kMaxKeptValues)
+        return false;
+    QList<Pair> pairs;
+    for (int p = 0; p < pairCount; ++p) {
+        qint32 voltage = 0, current = 0;
+        if (!in.take(&voltage) || !in.take(&current) || voltage < 0 || voltage >= values || current < 0
+            || current >= values)
+            return false;
+        pairs.append({voltage, current});
+    }
+    Summary summary(values, pairs);
+    if (summary.m_pairs.size() != pairs.size())
+        return false;
+    qint32 levelCount = 0;
+    if (!in.take(&summary.m_records) || !in.take(&summary.m_lastTime) || summary.m_records < 0
+        || !in.takeAll(summary.m_shifts, values) || !in.take(&levelCount) || levelCount < 1
+        || levelCount > kMaxKeptLevels)
+        return false;
+    // Each level's size follows from the records; nothing read is taken
+    // as a size before it was checked against them.
+    std::vector<qint64> sizes(1, (summary.m_records + kBaseRecords - 1) / kBaseRecords);
+    while (sizes.back() > 1)
+        sizes.push_back((sizes.back() + kFanOut - 1) / kFanOut);
+    if (qint64(sizes.size()) != levelCount)
+        return false;
+    summary.m_levels.assign(size_t(levelCount), Level());
+    for (int l = levelCount - 1; l >= 1; --l) {
+        if (!summary.takeLevel(in, sizes[size_t(l)], &summary.m_levels[size_t(l)]))
+            return false;
+    }
+    if (!in.atEnd())
+        return false;
+    if (base) {
+        SummaryBytes finest(base->constData(), base->size());
+        if (!summary.takeLevel(finest, sizes[0], &summary.m_levels[0]) || !finest.atEnd())
+            return false;
+    } else if (levelCount > 1) {
+        summary.m_base = 1;
+    } else {
+        return false; // a single level is the finest one
+    }
     *out = std::move(summary);
     return true;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/progress.h"
 #include "recording/records.h"
 
 #include <QList>
@@ -9,6 +10,9 @@
 
 #include <functional>
 #include <vector>
+
+class RecordReader;
+class SummaryBytes;
 
 // A multi-level summary of a recording: for every bucket of records and
 // every value position, the minimum, maximum, sum and sum of squares, plus
@@ -19,8 +23,9 @@
 //
 // Values that are not finite (a file from elsewhere may hold them) are left
 // out of everything: extremes, sums and counts; a product counts only when
-// both of its values are finite. A record whose time is not finite takes the
-// last finite time before it.
+// both of its values are finite. A record whose time is not usable
+// (RecordReader::isUsableTime), or lower than one before it, takes the last
+// usable time before it.
 //
 // Not thread-safe: one thread appends and reads; a summary built in the
 // background is handed over whole.
@@ -105,13 +110,31 @@ public:
 
     // Told records read so far and in all, on the calling thread; false
     // cancels.
-    using Progress = std::function<bool(qint64 done, qint64 total)>;
-    // Builds the summary of the recording file at path by one pass over it,
-    // blocks read and summed on as many threads as the processor runs; a
-    // torn last record is left out. False with error set when the file
-    // cannot be read or the build was cancelled; out is then untouched.
+    using Progress = ::Progress;
+    // Builds the summary of an open recording by one pass over it, blocks
+    // read and summed on as many threads as the processor runs, up to its
+    // last usable record (a torn record or a garbled tail is left out).
+    // False with error set when the file cannot be read or the build was
+    // cancelled; out is then untouched.
+    static bool build(const RecordReader& reader, const QList<Pair>& pairs, Summary* out, QString* error,
+                      const Progress& progress = {});
+    // The same for the recording at path.
     static bool build(const QString& path, const QList<Pair>& pairs, Summary* out, QString* error,
                       const Progress& progress = {});
+
+    // The summary as bytes, as a kept summary holds it: head, every level
+    // but the finest, coarsest first; base, the finest level, most of the
+    // bytes. Only a summary with its finest level is written.
+    bool toBytes(QByteArray* head, QByteArray* base) const;
+    // Back from bytes. Without base (null) the finest level is left out,
+    // so a month's summary is read at once: envelopes come from the
+    // coarser levels and totals read the records they lack from the file.
+    // Every count is checked against the others before it is trusted;
+    // false leaves out untouched.
+    static bool fromBytes(const QByteArray& head, const QByteArray* base, Summary* out);
+    // False when the finest level was left out; such a summary takes no
+    // appends.
+    bool hasFinestLevel() const { return m_base == 0; }
 
 private:
     // One level's buckets: per bucket five doubles per value position (min,
@@ -150,8 +173,11 @@ private:
     // place, so none waits for another. carryOn is told the records summed so
     // far, on the calling thread; false stops. False when a read failed or
     // carryOn stopped; the summary is then as it was.
-    bool appendFileBuckets(int handle, qint64 buckets, const std::function<bool(qint64 records)>& carryOn);
+    bool appendFileBuckets(const RecordReader& reader, qint64 buckets,
+                           const std::function<bool(qint64 records)>& carryOn);
     void settleUpperLevels();
+    void putLevel(QByteArray& bytes, const Level& level) const;
+    bool takeLevel(SummaryBytes& in, qint64 buckets, Level* level) const;
     void clearStats(double* stats) const;
     void mergeStats(double* into, const double* from) const;
     void addStats(Totals* totals, const double* stats) const;
@@ -162,6 +188,7 @@ private:
     using LaneSum = void (*)(const double* records, const double* shifts, const Pair* pairs, double* stats);
 
     int m_values = 0;
+    int m_base = 0;         // the finest level held; the ones below are empty
     QList<Pair> m_pairs;
     LaneSum m_laneSum = nullptr;
     int m_lanePairs = 0;

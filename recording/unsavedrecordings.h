@@ -11,15 +11,21 @@ struct UnsavedRecording
 {
     QString path;
     QDateTime started;
-    double length = 0; // seconds; 0 when not one whole record reached the disk
+    double length = 0;  // seconds up to the last usable time
+    qint64 records = 0; // up to and including the last usable one; 0: nothing on disk
     QList<int> channels;
     quint8 deviceKind = 0;
+    QString problem;    // why it cannot be opened; empty when it can
+
+    bool canOpen() const { return problem.isEmpty() && records > 0; }
 };
 
 namespace UnsavedRecordings {
 
 // The recordings in folder, oldest first, each cut to its last whole record.
-// Files that are not recordings stay as they are and are not listed.
+// Only regular files are looked at: a link or a FIFO is passed over and
+// nothing is written through a link. A file a running recording holds
+// locked is not listed; one that cannot be read is listed with the reason.
 QList<UnsavedRecording> find(const QString& folder);
 
 } // namespace UnsavedRecordings

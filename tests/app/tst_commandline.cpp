@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "recording/recordreader.h"
+#include "recording/statistics.h"
+#include "recording/summarystore.h"
 #include "support/recordingbytes.h"
 
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,6 +75,7 @@ private slots:
     void exportToFile();
     void failedExportKeepsTheOldFile();
     void stats();
+    void statsTakesTheKeptSummary();
     void usageErrors_data();
     void usageErrors();
     void unreadableFiles_data();
@@ -189,6 +194,46 @@ void TestCommandLine::stats()
     QCOMPARE(channels.at(2).toObject().value(QLatin1String("max")).toDouble(), 5.2);
 }
 
+// The second time, a recording's statistics come from its kept summary, as
+// long as the recording is the one summarised. Shown by a kept summary of
+// another recording of the same shape, put in its place.
+void TestCommandLine::statsTakesTheKeptSummary()
+{
+    const QString path = m_dir.filePath(QStringLiteral("kept.ampora"));
+    QByteArray bytes = RecordingFixture().bytes(2048);
+    QVERIFY(writeBytes(path, bytes));
+    const QString maximum("\n#0 13.8V Voltage: min 0.0000 V, max %1 V,");
+    const Run first = ampora({QStringLiteral("stats"), path});
+    QCOMPARE(first.status, 0);
+    QVERIFY2(first.out.contains(maximum.arg(QStringLiteral("2047.0000")).toUtf8()), first.out);
+
+    QDirIterator kept(QDir::homePath() + QStringLiteral("/.cache"), {QStringLiteral("*.summary")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    QVERIFY(kept.hasNext());
+    const QString folder = QFileInfo(kept.next()).absolutePath();
+
+    const QString other = m_dir.filePath(QStringLiteral("other.ampora"));
+    QByteArray otherBytes = bytes;
+    putDouble(otherBytes, 512 + 1000 * 32 + 8, 99999);
+    QVERIFY(writeBytes(other, otherBytes));
+    RecordReader otherReader, reader;
+    QVERIFY(otherReader.open(other));
+    QVERIFY(reader.open(path));
+    Summary summary;
+    QString error;
+    QVERIFY(Summary::build(otherReader, energyPairs(otherReader), &summary, &error));
+    QVERIFY(SummaryStore(folder).save(reader, path, summary, &error));
+    const Run second = ampora({QStringLiteral("stats"), path});
+    QCOMPARE(second.status, 0);
+    QVERIFY2(second.out.contains(maximum.arg(QStringLiteral("99999.0000")).toUtf8()), second.out);
+
+    // Grown by a record, it is not the recording summarised any more.
+    QVERIFY(writeBytes(path, RecordingFixture().bytes(2049)));
+    const Run third = ampora({QStringLiteral("stats"), path});
+    QCOMPARE(third.status, 0);
+    QVERIFY2(third.out.contains(maximum.arg(QStringLiteral("2048.0000")).toUtf8()), third.out);
+}
+
 void TestCommandLine::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -272,7 +317,8 @@ void TestCommandLine::brokenTimesAreNoError()
     const Run info = ampora({QStringLiteral("info"), path});
     QCOMPARE(info.status, 0);
     QVERIFY2(info.out.contains("\nRecords: 4\n"), info.out);
-    QVERIFY2(info.out.contains("\nDuration: unknown"), info.out);
+    // From the first usable time to the last one.
+    QVERIFY2(info.out.contains("\nDuration: 0.02 s (0:00:00.02)\n"), info.out);
     const Run csv = ampora({QStringLiteral("export"), path});
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, kCsvHeader + "0.01,1,1.1,1.2\n0.02,2,2.1,2.2\n");

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/statistics.h"
-#include "recording/swapfile.h"
+#include "recording/recordreader.h"
 
 #include "recordingfixture.h"
 
@@ -56,7 +56,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     Records m_records{3};
-    SwapFile m_file;
+    RecordReader m_file;
     Summary m_summary;
 };
 
@@ -66,7 +66,7 @@ void TestStatistics::initTestCase()
     m_path = m_dir.filePath(QStringLiteral("square.ampora"));
     m_records = squareWave();
     QVERIFY(writeRecording(m_path, powerHeader(SwapFileHeader::kPower500, {0, 1, 4}, 10), m_records));
-    QVERIFY(m_file.inspect(m_path));
+    QVERIFY(m_file.open(m_path));
     QString error;
     QVERIFY(Summary::build(m_path, ::energyPairs(m_file), &m_summary, &error));
 }
@@ -238,8 +238,8 @@ void TestStatistics::energyPairs()
     one.addRecord(0, values, int(channels.size()));
     const QString path = m_dir.filePath(QStringLiteral("pairs.ampora"));
     QVERIFY(writeRecording(path, header, one));
-    SwapFile file;
-    QVERIFY(file.inspect(path));
+    RecordReader file;
+    QVERIFY(file.open(path));
 
     QList<int> found;
     for (const Summary::Pair& pair : ::energyPairs(file))
@@ -255,16 +255,26 @@ void TestStatistics::energyPairs()
     QCOMPARE(pairNames, names);
 }
 
+// A file cut short under an open reader: the statistics cover what is
+// still there, although the summary holds more; a reader that is not open
+// gives none.
 void TestStatistics::unreadableFile()
 {
-    const QString path = m_dir.filePath(QStringLiteral("gone.ampora"));
+    const QString path = m_dir.filePath(QStringLiteral("cut.ampora"));
     QVERIFY(QFile::copy(m_path, path));
-    SwapFile file;
-    QVERIFY(file.inspect(path));
-    QVERIFY(QFile::remove(path));
+    RecordReader file;
+    QVERIFY(file.open(path));
+    QVERIFY(QFile::resize(path, 512 + 5000 * 32 + 7));
     SpanStatistics s;
     QString error;
-    QVERIFY(!spanStatistics(file, m_summary, 0, 1, &s, &error));
+    QVERIFY(spanStatistics(file, m_summary, 0.5, 19.5, &s, &error));
+    QCOMPARE(s.records, 4500);
+    QCOMPARE(s.from, 0.5);
+    QCOMPARE(s.to, 4.999);
+    QCOMPARE(s.channels.at(0).count, 4500);
+
+    RecordReader closed;
+    QVERIFY(!spanStatistics(closed, m_summary, 0, 1, &s, &error));
     QCOMPARE(error, QStringLiteral("Failed to read file"));
 }
 

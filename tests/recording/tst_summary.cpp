@@ -108,6 +108,7 @@ private slots:
     void liveAppendEqualsBuild();
     void envelopeLevel_data();
     void envelopeLevel();
+    void tornLastRecordIsLeftOut_data();
     void tornLastRecordIsLeftOut();
     void buildFailures_data();
     void buildFailures();
@@ -274,12 +275,22 @@ void TestSummary::envelopeLevel()
     }
 }
 
+void TestSummary::tornLastRecordIsLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    // A crash may tear the last record, or leave blocks the file system
+    // allocated but never wrote: records of zeros, or of garbage.
+    QTest::newRow("torn record") << QByteArray(20, '\x7f');
+    QTest::newRow("zero-filled") << QByteArray(2500 * 32, '\0');
+    QTest::newRow("NaN-filled") << QByteArray(700 * 32, '\xff');
+}
+
 void TestSummary::tornLastRecordIsLeftOut()
 {
+    QFETCH(QByteArray, tail);
     const QString path = m_dir.filePath(QStringLiteral("torn.ampora"));
     const Records records = makeRecords(3000);
-    QVERIFY(writeRecording(path, powerHeader(SwapFileHeader::kPower500, {0, 1, 4}, 10), records,
-                           QByteArray(20, '\x7f')));
+    QVERIFY(writeRecording(path, powerHeader(SwapFileHeader::kPower500, {0, 1, 4}, 10), records, tail));
     Summary summary;
     QString error;
     QVERIFY(Summary::build(path, kPairs, &summary, &error));
@@ -325,7 +336,7 @@ void TestSummary::buildFailures()
     Summary summary(2, {});
     QString message;
     QVERIFY(!Summary::build(path, {}, &summary, &message));
-    QCOMPARE(message, error);
+    QVERIFY2(message.startsWith(error), qPrintable(message));
 }
 
 void TestSummary::cancelAndLongFile()

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/csvwriter.h"
-#include "recording/swapfile.h"
+#include "recording/recordreader.h"
 #include "support/recordingbytes.h"
 
 #include <QBuffer>
@@ -323,11 +323,12 @@ void TestCsvWriter::unreadableFiles_data()
     QByteArray noChannels = RecordingFixture().bytes(3);
     noChannels[8] = 0;
     QByteArray garbage(600, '\xA5');
-    QTest::newRow("missing") << QByteArray() << SwapFile::errorText(SwapFile::ReadFailed);
-    QTest::newRow("short") << QByteArray(100, '\0') << SwapFile::errorText(SwapFile::CorruptFile);
-    QTest::newRow("garbage") << garbage << SwapFile::errorText(SwapFile::CorruptFile);
-    QTest::newRow("no channels") << noChannels << SwapFile::errorText(SwapFile::CorruptFile);
-    QTest::newRow("too new") << newer << SwapFile::errorText(SwapFile::WrongVersion);
+    using F = RecordReader::Failure;
+    QTest::newRow("missing") << QByteArray() << RecordReader::errorText(F::NotFound);
+    QTest::newRow("short") << QByteArray(100, '\0') << RecordReader::errorText(F::TooShort);
+    QTest::newRow("garbage") << garbage << RecordReader::errorText(F::Corrupt);
+    QTest::newRow("no channels") << noChannels << RecordReader::errorText(F::Corrupt);
+    QTest::newRow("too new") << newer << RecordReader::errorText(F::WrongVersion);
 }
 
 void TestCsvWriter::unreadableFiles()
@@ -353,7 +354,7 @@ void TestCsvWriter::failedWrite()
         QSKIP("no /dev/full");
     QString error;
     QVERIFY(!CsvWriter::write(m_path, CsvWriter::kFromStart, CsvWriter::kToEnd, &full, {}, &error));
-    QVERIFY2(error.startsWith(SwapFile::errorText(SwapFile::WriteFailed)), qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("Failed to write to file: ")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestCsvWriter)
