@@ -138,7 +138,8 @@ void MainWindow::on_mouseMove(QMouseEvent* event)
     const double t = widget->plotter()->xAxis->pixelToCoord(std::round(event->position().x()));
     double time = -1;
     QList<double> values;
-    if (std::isnan(t) || !widget->nearestSample(t, &time, &values))
+    // From the records, in memory or in the file: never from what an envelope draws.
+    if (std::isnan(t) || !widget->recordAt(t, &time, &values))
         return;
     showReadout(time, values);
     widget->moveCursorLine(time);

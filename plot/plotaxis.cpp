@@ -2,6 +2,7 @@
 #include "plot/plotaxis.h"
 
 #include "base/helpers.h"
+#include "plot/lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,7 @@ protected:
 
 private:
     bool twoRows() const;
+    void keepToSlice();
     int secondRowHeight() const;
     void drawSecondRow(QCPPainter* painter) const;
     void copyProperties(const QCPAxisPainterPrivate& from);
@@ -91,8 +93,32 @@ int TwoRowAxisPainter::secondRowHeight() const
     return QFontMetrics(labelFont).height();
 }
 
+// A lane axis draws along its lane only, with the ticks inside it.
+void TwoRowAxisPainter::keepToSlice()
+{
+    axisRect = Lanes::sliceRect(axisRect, {m_axis->sliceFrom(), m_axis->sliceTo()});
+    const auto inside = [this](double y) { return y >= axisRect.top() - 0.5 && y <= axisRect.bottom() + 0.5; };
+    QVector<double> positions;
+    QVector<QString> labels;
+    for (int i = 0; i < tickPositions.size(); ++i) {
+        if (!inside(tickPositions.at(i)))
+            continue;
+        positions << tickPositions.at(i);
+        if (i < tickLabels.size())
+            labels << tickLabels.at(i);
+    }
+    tickPositions.swap(positions);
+    if (!tickLabels.isEmpty())
+        tickLabels.swap(labels);
+    subTickPositions.erase(std::remove_if(subTickPositions.begin(), subTickPositions.end(),
+                                          [&inside](double y) { return !inside(y); }),
+                           subTickPositions.end());
+}
+
 void TwoRowAxisPainter::draw(QCPPainter* painter)
 {
+    if (m_axis->hasSlice() && QCPAxis::orientation(type) == Qt::Vertical)
+        keepToSlice();
     m_placedAny = false;
     m_lastPosition = 0;
     m_widest = 0;
@@ -256,8 +282,34 @@ PlotAxis::PlotAxis(QCPAxisRect* parent, AxisType type)
     delete library;
 }
 
+void PlotAxis::setSlice(double from, double to)
+{
+    const QCPRange shown = shownRange();
+    m_sliceFrom = from;
+    m_sliceTo = to;
+    QCPAxis::setRange(toLibraryRange(shown));
+    mCachedMarginValid = false;
+}
+
+QCPRange PlotAxis::shownRange() const
+{
+    const double size = mRange.size();
+    return QCPRange(mRange.lower + m_sliceFrom * size, mRange.lower + m_sliceTo * size);
+}
+
+QCPRange PlotAxis::toLibraryRange(const QCPRange& shown) const
+{
+    const double size = shown.size() / (m_sliceTo - m_sliceFrom);
+    const double lower = shown.lower - m_sliceFrom * size;
+    return QCPRange(lower, lower + size);
+}
+
 void PlotAxis::setRange(double lower, double upper)
 {
+    if (hasSlice()) {
+        setRange(QCPRange(lower, upper));
+        return;
+    }
     if (lower == mRange.lower && upper == mRange.upper)
         return;
     if (lower < m_rangeMin) {
@@ -274,6 +326,14 @@ void PlotAxis::setRange(double lower, double upper)
 
 void PlotAxis::setRange(const QCPRange& range)
 {
+    if (hasSlice()) {
+        // A lane keeps its shown range inside the limits.
+        QCPRange shown(std::max(range.lower, m_rangeMin), std::min(range.upper, m_rangeMax));
+        if (!(shown.size() > 0))
+            return;
+        QCPAxis::setRange(toLibraryRange(shown));
+        return;
+    }
     if (range == mRange)
         return;
     if (range.lower < m_rangeMin) {
@@ -291,6 +351,15 @@ void PlotAxis::setRange(const QCPRange& range)
 
 void PlotAxis::scaleRange(double factor, double center)
 {
+    if (hasSlice()) {
+        const QCPRange shown = shownRange();
+        const double lower = center + (shown.lower - center) * factor;
+        const double upper = center + (shown.upper - center) * factor;
+        if (lower + kMinimumSpan > upper)
+            return;
+        setRange(QCPRange(lower, upper));
+        return;
+    }
     const double lower = center + (mRange.lower - center) * factor;
     const double upper = center + (mRange.upper - center) * factor;
     if (lower + kMinimumSpan > upper)

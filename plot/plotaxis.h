@@ -78,6 +78,20 @@ public:
 
     PlotTicker* plotTicker() const { return m_ticker; }
 
+    // In lanes the range the user sees fills a slice of the rect's height
+    // (fractions from its bottom); ticks and labels stay inside it. The
+    // library's range is then wider, so that its mapping of values to pixels
+    // puts the shown range on the slice. setRange, scaleRange and the limits
+    // are about the shown range.
+    void setSlice(double from, double to);
+    void clearSlice() { setSlice(0, 1); }
+    bool hasSlice() const { return m_sliceFrom > 0 || m_sliceTo < 1; }
+    double sliceFrom() const { return m_sliceFrom; }
+    double sliceTo() const { return m_sliceTo; }
+    QCPRange shownRange() const;
+    // The room the axis takes beside the rect, for lanes laid out by hand.
+    int margin() { return calculateMargin(); }
+
     bool twoRowLabels() const { return m_twoRowLabels; }
     void setTwoRowLabels(bool on);
     // Second-row texts by index into the tick vector; -1 is the left-edge text.
@@ -98,6 +112,10 @@ protected:
     void mousePressEvent(QMouseEvent* event, const QVariant& details) override;
 
 private:
+    QCPRange toLibraryRange(const QCPRange& shown) const;
+
+    double m_sliceFrom = 0;
+    double m_sliceTo = 1;
     double m_rangeMin = kDefaultRangeMin;
     double m_rangeMax = kDefaultRangeMax;
     PlotTicker* m_ticker;

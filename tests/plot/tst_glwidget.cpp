@@ -96,6 +96,7 @@ private slots:
         GLWidget w(new PowerPlot);
         QSignalSpy added(&w, &GLWidget::channelsAdded);
         w.addChannels({5, 0, 3, 1, 2, 4});
+        w.setLanes(false);
 
         QCOMPARE(added.count(), 1);
         PowerPlot* plot = w.plotter();
