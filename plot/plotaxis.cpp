@@ -3,6 +3,7 @@
 
 #include "base/helpers.h"
 #include "plot/lanes.h"
+#include "plot/timelabels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ constexpr double kMinimumSpan = 0.001;
 class TwoRowAxisPainter : public QCPAxisPainterPrivate
 {
 public:
-    TwoRowAxisPainter(const PlotAxis* axis, const QCPAxisPainterPrivate& from);
+    TwoRowAxisPainter(PlotAxis* axis, const QCPAxisPainterPrivate& from);
 
     void draw(QCPPainter* painter) override;
     int size() override;
@@ -32,9 +33,14 @@ private:
     void keepToSlice();
     int secondRowHeight() const;
     void drawSecondRow(QCPPainter* painter) const;
+    void drawTimes(QCPPainter* painter);
     void copyProperties(const QCPAxisPainterPrivate& from);
+    bool timeRows() const { return twoRows() && m_axis->timeStep() > 0; }
 
-    const PlotAxis* m_axis;
+    PlotAxis* m_axis;
+    TimeLabels::Layout m_times;
+    int m_labelIndex = 0;
+    double m_lastRight = 0;
     // First-row state of the current draw.
     bool m_placedAny = false;
     double m_lastPosition = 0;
@@ -43,7 +49,7 @@ private:
     int m_distanceToAxis = 0;
 };
 
-TwoRowAxisPainter::TwoRowAxisPainter(const PlotAxis* axis, const QCPAxisPainterPrivate& from)
+TwoRowAxisPainter::TwoRowAxisPainter(PlotAxis* axis, const QCPAxisPainterPrivate& from)
     : QCPAxisPainterPrivate(axis->parentPlot())
     , m_axis(axis)
 {
@@ -124,9 +130,50 @@ void TwoRowAxisPainter::draw(QCPPainter* painter)
     m_widest = 0;
     m_firstRowHeight = 0;
     m_distanceToAxis = 0;
+    m_labelIndex = 0;
+    if (timeRows()) {
+        // Laid out where the ticks are now drawn, so that an offset always
+        // counts from a time that is printed.
+        const QFontMetrics metrics(labelFont);
+        m_times = TimeLabels::layout(m_axis->tickVector(), tickPositions, m_axis->timeStep(),
+                                     [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+        tickLabels = m_times.offsets;
+        m_axis->drawnLabels().clear();
+    }
     QCPAxisPainterPrivate::draw(painter);
-    if (twoRows() && m_placedAny)
+    if (timeRows())
+        drawTimes(painter);
+    else if (twoRows() && m_placedAny)
         drawSecondRow(painter);
+}
+
+void TwoRowAxisPainter::drawTimes(QCPPainter* painter)
+{
+    const QFontMetrics metrics(labelFont);
+    const int height = metrics.height();
+    const int first = m_firstRowHeight > 0 ? m_firstRowHeight : QFontMetrics(tickLabelFont).height();
+    const int y = axisRect.bottom() + offset + m_distanceToAxis + first;
+    painter->setFont(labelFont);
+    painter->setPen(QPen(labelColor));
+    QVector<PlotAxis::DrawnLabel>& drawn = m_axis->drawnLabels();
+    for (const TimeLabels::Printed& p : std::as_const(m_times.times)) {
+        const QRectF rect(p.x, y, p.width, height);
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop, p.text);
+        drawn.append({rect, p.text, p.tick, 2});
+    }
+    if (m_times.arrow && !m_times.times.isEmpty()) {
+        // Drawn, not a glyph: no font need have it.
+        const double right = m_times.times.first().x - 2;
+        const double middle = y + height / 2.0;
+        const double half = std::min(height / 3.0, TimeLabels::kArrowWidth / 1.5);
+        painter->setBrush(labelColor);
+        painter->setPen(Qt::NoPen);
+        painter->drawPolygon(QPolygonF() << QPointF(right - TimeLabels::kArrowWidth + 2, middle)
+                                         << QPointF(right, middle - half) << QPointF(right, middle + half));
+        painter->setBrush(Qt::NoBrush);
+        drawn.append({QRectF(right - TimeLabels::kArrowWidth + 2, middle - half, TimeLabels::kArrowWidth - 2, 2 * half),
+                      QString(), m_times.times.first().tick, 0});
+    }
 }
 
 int TwoRowAxisPainter::size()
@@ -140,6 +187,25 @@ void TwoRowAxisPainter::placeTickLabel(QCPPainter* painter, double position, int
 {
     if (!twoRows()) {
         QCPAxisPainterPrivate::placeTickLabel(painter, position, distanceToAxis, text, tickLabelsSize);
+        return;
+    }
+    const int index = m_labelIndex++;
+    if (timeRows()) {
+        // An offset that would touch the one before is left out; the times
+        // row is laid out on its own.
+        const int width = QFontMetrics(tickLabelFont).horizontalAdvance(text);
+        if (text.isEmpty() || (m_placedAny && position - width / 2.0 < m_lastRight + TimeLabels::kGap))
+            return;
+        m_lastRight = position + width / 2.0;
+        m_placedAny = true;
+        m_distanceToAxis = distanceToAxis;
+        QSize own(0, 0);
+        QCPAxisPainterPrivate::placeTickLabel(painter, position, distanceToAxis, text, &own);
+        m_firstRowHeight = qMax(m_firstRowHeight, own.height());
+        tickLabelsSize->setWidth(qMax(tickLabelsSize->width(), own.width()));
+        tickLabelsSize->setHeight(m_firstRowHeight + secondRowHeight());
+        const double top = axisRect.bottom() + offset + distanceToAxis;
+        m_axis->drawnLabels().append({QRectF(position - own.width() / 2.0, top, own.width(), own.height()), text, index, 1});
         return;
     }
     // Skipped labels leave a gap rather than overlap; empty ones still count.

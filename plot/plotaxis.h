@@ -97,6 +97,20 @@ public:
     // Second-row texts by index into the tick vector; -1 is the left-edge text.
     QMap<int, QString>& majorLabels() { return m_majorLabels; }
     const QMap<int, QString>& majorLabels() const { return m_majorLabels; }
+    // The step of the time ticks now shown; 0 on an axis of values. With it
+    // and two rows the time labels are laid out as they are drawn.
+    double timeStep() const { return m_timeStep; }
+    void setTimeStep(double step) { m_timeStep = step; }
+    // What the last draw wrote of the time labels: row 1 the offsets, row 2
+    // the printed times, row 0 the arrow; tick indexes the tick vector.
+    struct DrawnLabel
+    {
+        QRectF rect;
+        QString text;
+        int tick;
+        int row;
+    };
+    QVector<DrawnLabel>& drawnLabels() { return m_drawnLabels; }
     // The axis's own sub-tick vector, for receivers of axisUnitChanged.
     QList<double>& subTickVector() { return mSubTickVector; }
 
@@ -121,4 +135,6 @@ private:
     PlotTicker* m_ticker;
     bool m_twoRowLabels = false;
     QMap<int, QString> m_majorLabels;
+    double m_timeStep = 0;
+    QVector<DrawnLabel> m_drawnLabels;
 };
