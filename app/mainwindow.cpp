@@ -340,8 +340,10 @@ void MainWindow::on_currentTabChanged(int index)
     // A run never continues in a tab that is not shown.
     if (Helpers::isMeasuring)
         terminateMeasuring();
-    if (index != -1)
+    if (index != -1) {
         on_timeFormatChanged();
+        showEmptyReadout();
+    }
 }
 
 void MainWindow::on_contextMenuRequested(const QPoint& pos)
@@ -581,10 +583,8 @@ void MainWindow::on_changeColors()
                       + font.arg(mouse.color(2).name()) + QStringLiteral("%3 ")
                       + font.arg(QLatin1String(m_darkColor ? "white" : "black")) + tr("Time: ")
                       + QStringLiteral("%4 ");
-    if (!Helpers::isMeasuring) {
-        m_readoutLabel->setText(m_readoutFormat.arg(QStringLiteral("#0: --"), QStringLiteral("#1: --"),
-                                                    QStringLiteral("#2: --"), QStringLiteral(" --")));
-    }
+    if (!Helpers::isMeasuring)
+        showEmptyReadout();
     QCustomPlot* plot = plotter();
     if (!plot)
         return;

@@ -196,6 +196,7 @@ private:
     void resetChannelAxes(int count);
     void centreTimeWindow(double t);
     void showReadout(double time, const QList<double>& values);
+    void showEmptyReadout();
     void showLostSamples(quint64 lost, quint64 glitches);
     QString newTabName() const;
     void stopAtTimeLimit();
@@ -236,6 +237,7 @@ private:
     QAction* m_fitAllAction = nullptr;
     QAction* m_overviewAction = nullptr;
     QAction* m_actionSettings = nullptr;
+    QAction* m_lanesAction = nullptr;
     QAction* m_viewPlotEnd = nullptr; // the plot's entries in the View menu go before it
     QAction* m_viewPanelAction = nullptr;
     QAction* m_viewLightAction = nullptr;

@@ -77,11 +77,17 @@ QString wrapToWidth(const QString& text, const QFontMetrics& metrics, int width)
 }
 
 // The title breaks into lines as wide as the axis rect instead of being cut
-// off at its edges, so a narrow window still shows the channels and the rate.
+// off at its edges, so a narrow window still shows the channels and the
+// rate. It sits in a row of its own above the legend, never over a trace:
+// the row grows to the lines the text needs.
 class TitleText : public QCPItemText
 {
 public:
-    using QCPItemText::QCPItemText;
+    TitleText(QCustomPlot* plot, QCPLayoutElement* row)
+        : QCPItemText(plot)
+        , m_row(row)
+    {
+    }
 
     void setFullText(const QString& text)
     {
@@ -92,12 +98,21 @@ public:
 protected:
     void draw(QCPPainter* painter) override
     {
-        mText = wrapToWidth(m_full, QFontMetrics(mainFont()), clipRect().width());
+        mText = wrapToWidth(m_full, QFontMetrics(mainFont()), mParentPlot->axisRect()->width());
+        if (m_row) {
+            const int height = QFontMetrics(mainFont()).height() * int(mText.count(QLatin1Char('\n')) + 1) + 2;
+            if (m_row->minimumSize().height() != height) {
+                m_row->setMinimumSize(0, height);
+                mParentPlot->replot(QCustomPlot::rpQueuedReplot);
+            }
+            position->setCoords(mParentPlot->axisRect()->center().x(), m_row->rect().top());
+        }
         QCPItemText::draw(painter);
     }
 
 private:
     QString m_full;
+    QPointer<QCPLayoutElement> m_row;
 };
 
 QCPLayer* cursorLayer(QCustomPlot* plot)
@@ -554,15 +569,23 @@ QString GLWidget::titleText(const SwapFileHeader& header, const QList<int>& chan
 
 void GLWidget::showTitle(const QString& text)
 {
-    auto* title = new TitleText(m_plotter);
+    // The title's row, made once, first in the plot's layout.
+    QCPLayoutGrid* layout = m_plotter->plotLayout();
+    QCPLayoutElement* row = m_plotter->findChild<QCPLayoutElement*>(QStringLiteral("titleRow"));
+    if (!row) {
+        row = new QCPLayoutElement(m_plotter);
+        row->setObjectName(QStringLiteral("titleRow"));
+        layout->insertRow(0);
+        layout->addElement(0, 0, row);
+        layout->setRowStretchFactor(0, 0.001);
+    }
+    auto* title = new TitleText(m_plotter, row);
     title->setObjectName(QStringLiteral("measurementTitle"));
     title->setColor(kTitleColour);
     title->setPen(Qt::NoPen);
     title->setFullText(text);
-    // Centred on the axis rect's top edge, and staying there when the page is resized.
-    title->position->setType(QCPItemPosition::ptAxisRectRatio);
-    title->position->setAxisRect(m_plotter->axisRect());
-    title->position->setCoords(0.5, 0);
+    title->setClipToAxisRect(false);
+    title->position->setType(QCPItemPosition::ptAbsolute);
     title->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
     QFont font = title->font();
     font.setWeight(QFont::Bold);
