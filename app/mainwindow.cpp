@@ -343,6 +343,7 @@ void MainWindow::on_currentTabChanged(int index)
     if (index != -1) {
         on_timeFormatChanged();
         showEmptyReadout();
+        syncLanesEntry();
     }
 }
 

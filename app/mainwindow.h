@@ -197,6 +197,7 @@ private:
     void centreTimeWindow(double t);
     void showReadout(double time, const QList<double>& values);
     void showEmptyReadout();
+    void syncLanesEntry();
     void showLostSamples(quint64 lost, quint64 glitches);
     QString newTabName() const;
     void stopAtTimeLimit();

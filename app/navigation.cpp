@@ -195,6 +195,12 @@ void MainWindow::showEmptyReadout()
     showReadout(-1, QList<double>(count, qQNaN()));
 }
 
+void MainWindow::syncLanesEntry()
+{
+    if (m_lanesAction)
+        m_lanesAction->setChecked(currentWidget() && currentWidget()->lanes());
+}
+
 void MainWindow::createPlotViewEntries()
 {
     m_fitAllAction = new QAction(this);
@@ -219,9 +225,7 @@ void MainWindow::createPlotViewEntries()
             widget->setLanes(on);
     });
     // Each tab may show either; the entry tells the current one's.
-    connect(m_viewMenu, &QMenu::aboutToShow, this, [this] {
-        m_lanesAction->setChecked(currentWidget() && currentWidget()->lanes());
-    });
+    connect(m_viewMenu, &QMenu::aboutToShow, this, &MainWindow::syncLanesEntry);
     m_viewMenu->insertAction(m_viewPlotEnd, m_fitAllAction);
     m_viewMenu->insertAction(m_viewPlotEnd, m_lanesAction);
     m_viewMenu->insertAction(m_viewPlotEnd, m_overviewAction);
