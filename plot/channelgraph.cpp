@@ -163,33 +163,35 @@ void ChannelGraph::drawColumns(QCPPainter* painter, const QVector<EnvelopeColumn
     QColor fill = mPen.color();
     fill.setAlpha(kBandAlpha);
     applyDefaultAntialiasingHint(painter);
-    int x = 0;
     const int width = int(columns.size());
-    while (x < width) {
-        if (columns[x].count == 0) {
-            ++x;
+    // The band as one rect per column: its edges run along pixel columns,
+    // where rects fill fastest and smoothing has nothing to smooth.
+    QVector<QRectF> band;
+    band.reserve(width);
+    for (int x = 0; x < width; ++x) {
+        const EnvelopeColumn& c = columns[x];
+        if (c.count > 0 && c.max > c.min)
+            band.append(QRectF(QPointF(left + x, y(c.max)), QPointF(left + x + 1, y(c.min))).normalized());
+    }
+    painter->setAntialiasing(false);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRects(band);
+    applyDefaultAntialiasingHint(painter);
+    painter->setPen(mPen);
+    painter->setBrush(Qt::NoBrush);
+    // The means of each run of columns with records as one line.
+    QPolygonF means;
+    for (int x = 0; x <= width; ++x) {
+        if (x < width && columns[x].count > 0) {
+            means << QPointF(left + x + 0.5, y(columns[x].mean()));
             continue;
         }
-        // A run of columns with records: one band and one mean line.
-        QPolygonF upper;
-        QPolygonF lower;
-        QPolygonF means;
-        for (; x < width && columns[x].count > 0; ++x) {
-            const EnvelopeColumn& c = columns[x];
-            upper << QPointF(left + x, y(c.max)) << QPointF(left + x + 1, y(c.max));
-            lower << QPointF(left + x, y(c.min)) << QPointF(left + x + 1, y(c.min));
-            means << QPointF(left + x + 0.5, y(c.mean()));
-        }
-        std::reverse(lower.begin(), lower.end());
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawPolygon(upper + lower);
-        painter->setPen(mPen);
-        painter->setBrush(Qt::NoBrush);
         if (means.size() == 1)
             painter->drawLine(QPointF(means[0].x() - 0.5, means[0].y()), QPointF(means[0].x() + 0.5, means[0].y()));
-        else
+        else if (means.size() > 1)
             painter->drawPolyline(means);
+        means.clear();
     }
 }
 
