@@ -181,6 +181,8 @@ void GLWidget::configurePlot(PowerPlot* plot, const QColor& background)
     time->setLabel(Helpers::timeFormat == 2 ? QCoreApplication::translate("MainWindow", "Time")
                                             : QCoreApplication::translate("MainWindow", "Time, sec"));
     time->setRange(0, 10);
+    // Offsets read only beside the times they count from.
+    time->setTwoRowLabels(true);
     time->setNumberPrecision(8);
     time->ticker()->setTickCount(8);
     time->setTickLength(8, 0);
