@@ -19,6 +19,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSvgGenerator>
 #include <QToolBar>
 #include <QToolButton>
@@ -167,6 +168,18 @@ void MainWindow::savePlotImage()
         suffix = filter == svg ? QStringLiteral("svg") : filter == pdf ? QStringLiteral("pdf") : QStringLiteral("png");
         path += QLatin1Char('.') + suffix;
     }
+    // The hover line is where the pointer happened to be, not part of the
+    // plot; the time cursors and the selection stay.
+    QCPLayer* hover = plot->layer(QStringLiteral("cursor"));
+    const bool hoverShown = hover && hover->visible();
+    if (hover)
+        hover->setVisible(false);
+    const auto restoreHover = qScopeGuard([plot, hover, hoverShown] {
+        if (hover) {
+            hover->setVisible(hoverShown);
+            plot->replot(QCustomPlot::rpQueuedReplot);
+        }
+    });
     // Written under a temporary name first, so a failure leaves any older file as it was.
     QSaveFile out(path);
     bool ok = out.open(QIODevice::WriteOnly);

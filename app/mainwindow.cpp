@@ -341,8 +341,11 @@ QCustomPlot* MainWindow::plotter() const
 // A run goes on in its own tab whatever tab is shown.
 void MainWindow::on_currentTabChanged(int index)
 {
-    if (index != -1)
+    if (index != -1) {
         on_timeFormatChanged();
+        showEmptyReadout();
+        syncLanesEntry();
+    }
 }
 
 void MainWindow::on_contextMenuRequested(const QPoint& pos)
@@ -560,10 +563,8 @@ void MainWindow::on_changeColors()
                       + font.arg(mouse.color(2).name()) + QStringLiteral("%3 ")
                       + font.arg(QLatin1String(m_darkColor ? "white" : "black")) + tr("Time: ")
                       + QStringLiteral("%4 ");
-    if (!Helpers::isMeasuring) {
-        m_readoutLabel->setText(m_readoutFormat.arg(QStringLiteral("#0: --"), QStringLiteral("#1: --"),
-                                                    QStringLiteral("#2: --"), QStringLiteral(" --")));
-    }
+    if (!Helpers::isMeasuring)
+        showEmptyReadout();
     QCustomPlot* plot = plotter();
     if (!plot)
         return;

@@ -196,6 +196,8 @@ private:
     void resetChannelAxes(int count);
     void centreTimeWindow(double t);
     void showReadout(double time, const QList<double>& values);
+    void showEmptyReadout();
+    void syncLanesEntry();
     void showLostSamples(quint64 lost, quint64 glitches);
     QString newTabName() const;
     void beginRun(GLWidget* widget, const QString& name);
@@ -235,6 +237,7 @@ private:
     QAction* m_fitAllAction = nullptr;
     QAction* m_overviewAction = nullptr;
     QAction* m_actionSettings = nullptr;
+    QAction* m_lanesAction = nullptr;
     QAction* m_viewPlotEnd = nullptr; // the plot's entries in the View menu go before it
     QAction* m_viewPanelAction = nullptr;
     QAction* m_viewLightAction = nullptr;

@@ -108,6 +108,7 @@ void MainWindow::adjustAxisName(const QList<int>& channels, bool fahrenheit)
 
 void MainWindow::on_channelsAdded()
 {
+    syncLanesEntry();
     PowerPlot* plot = currentWidget() ? currentWidget()->plotter() : nullptr;
     if (!plot)
         return;

@@ -8,6 +8,7 @@
 #include "app/popup.h"
 #include "plot/axispower.h"
 #include "plot/glwidget.h"
+#include "plot/lanes.h"
 #include "plot/powerplot.h"
 #include "plot/recordingview.h"
 #include "plot/timeticks.h"
@@ -138,7 +139,8 @@ void MainWindow::on_mouseMove(QMouseEvent* event)
     const double t = widget->plotter()->xAxis->pixelToCoord(std::round(event->position().x()));
     double time = -1;
     QList<double> values;
-    if (std::isnan(t) || !widget->nearestSample(t, &time, &values))
+    // From the records, in memory or in the file: never from what an envelope draws.
+    if (std::isnan(t) || !widget->recordAt(t, &time, &values))
         return;
     showReadout(time, values);
     widget->moveCursorLine(time);
@@ -168,13 +170,35 @@ void MainWindow::showReadout(double time, const QList<double>& values)
                 value = Units::fahrenheitToCelsius(value);
             }
         }
-        const QString part = QStringLiteral("#%1: %2%3").arg(channel).arg(value, 0, 'f', info.precision()).arg(unit);
+        const QString number = std::isnan(value) ? QStringLiteral("--") : QString::number(value, 'f', info.precision());
+        const QString part = QStringLiteral("#%1: %2%3").arg(channel).arg(number, unit);
         const QString font = QStringLiteral("<font color=%1>").arg(widget->channelColour(channel).name());
         label += font + QStringLiteral(", ") + part;
         popup += font + part + QStringLiteral("<br>");
     }
     m_readoutLabel->setText(label);
     m_popup->setPopupText(popup);
+}
+
+// Before any hover: the tab's channels, each in its colour, without values.
+void MainWindow::showEmptyReadout()
+{
+    if (!m_readoutLabel)
+        return;
+    GLWidget* widget = currentWidget();
+    const int count = widget ? int(widget->swapFile()->channelOrder().size()) : 0;
+    if (!widget || count == 0) {
+        m_readoutLabel->setText(QStringLiteral("<font color=%1>Time: --")
+                                    .arg(QLatin1String(m_darkColor ? "white" : "black")));
+        return;
+    }
+    showReadout(-1, QList<double>(count, qQNaN()));
+}
+
+void MainWindow::syncLanesEntry()
+{
+    if (m_lanesAction)
+        m_lanesAction->setChecked(currentWidget() && currentWidget()->lanes());
 }
 
 void MainWindow::createPlotViewEntries()
@@ -192,7 +216,18 @@ void MainWindow::createPlotViewEntries()
     m_overviewAction->setCheckable(true);
     m_overviewAction->setChecked(true);
     connect(m_overviewAction, &QAction::toggled, this, &MainWindow::showOverviews);
+    m_lanesAction = new QAction(this);
+    m_lanesAction->setObjectName(QStringLiteral("viewLanes"));
+    m_lanesAction->setCheckable(true);
+    connect(m_lanesAction, &QAction::triggered, this, [this](bool on) {
+        Lanes::setChosen(on);
+        for (GLWidget* widget : ui->tabWidget->findChildren<GLWidget*>())
+            widget->setLanes(on);
+    });
+    // Each tab may show either; the entry tells the current one's.
+    connect(m_viewMenu, &QMenu::aboutToShow, this, &MainWindow::syncLanesEntry);
     m_viewMenu->insertAction(m_viewPlotEnd, m_fitAllAction);
+    m_viewMenu->insertAction(m_viewPlotEnd, m_lanesAction);
     m_viewMenu->insertAction(m_viewPlotEnd, m_overviewAction);
     retranslatePlotViewEntries();
 }
@@ -202,6 +237,8 @@ void MainWindow::retranslatePlotViewEntries()
     if (!m_fitAllAction)
         return;
     m_fitAllAction->setText(tr("Fit all"));
+    m_lanesAction->setText(tr("Lanes"));
+    m_lanesAction->setToolTip(tr("Each channel in a lane of its own, with its own value axis"));
     m_overviewAction->setText(tr("Overview of the recording"));
 }
 

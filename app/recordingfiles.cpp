@@ -310,8 +310,7 @@ void MainWindow::finishEmptyTabs()
         return;
     addTab()->addChannels({});
     m_newTabDue = true;
-    m_readoutLabel->setText(m_readoutFormat.arg(QStringLiteral("#0: --"), QStringLiteral("#1: --"),
-                                                QStringLiteral("#2: --"), QStringLiteral(" --")));
+    showEmptyReadout();
     m_popup->setPopupText(QString());
 }
 

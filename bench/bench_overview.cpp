@@ -251,6 +251,26 @@ void reportPlotRedraw(const QString& path)
     std::printf("whole-recording plot redraw: median %.2f ms (goal <= 33 ms), %d points per channel; "
                 "zoom, envelope and redraw: median %.2f ms\n",
                 median(redrawMs), int(tab.data().first()->size()), median(refreshMs));
+    // The same in lanes, one per channel.
+    tab.setLanes(true);
+    tab.view()->fitAll();
+    tab.view()->refresh();
+    plot->replot();
+    std::vector<double> lanesMs;
+    for (int i = 0; i < kRepeats; ++i)
+        lanesMs.push_back(milliseconds([&] { plot->replot(QCustomPlot::rpImmediateRefresh); }));
+    std::vector<double> lanesRefreshMs;
+    for (int i = 0; i < kRepeats; ++i) {
+        lanesRefreshMs.push_back(milliseconds([&] {
+            tab.view()->fitAll();
+            tab.view()->zoomAtCentre(i % 2 ? 1 : 0.999);
+            tab.view()->refresh();
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+        }));
+    }
+    std::printf("whole-recording plot redraw in lanes: median %.2f ms (goal <= 33 ms); "
+                "with the envelope made anew: median %.2f ms\n",
+                median(lanesMs), median(lanesRefreshMs));
 }
 
 // Empties the page cache of the whole machine, which only root may; else

@@ -91,11 +91,17 @@ int main(int argc, char* argv[])
     std::printf("  (points per graph: tab %d, plain %d; plot sizes %dx%d and %dx%d)\n",
                 tab.data()[0]->size(), plain.graph(0)->data()->size(), plot->width(), plot->height(),
                 plain.width(), plain.height());
-    const double tabMs = medianReplotMs(*plot, count);
     const double plainMs = medianReplotMs(plain, count);
     std::printf("replot of 10 s x 1000 Hz x 5 channels, %dx%d, median of %d\n", kSize.width(), kSize.height(), count);
-    std::printf("  recording tab      %.2f ms\n", tabMs);
     std::printf("  plain QCustomPlot  %.2f ms\n", plainMs);
-    std::printf("  ratio              %.2f (goal <= 1.2)\n", tabMs / plainMs);
+    // Both layouts of a tab: shared value axes and a lane per channel.
+    for (bool lanes : {false, true}) {
+        tab.setLanes(lanes);
+        plot->replot();
+        QApplication::processEvents();
+        const double tabMs = medianReplotMs(*plot, count);
+        std::printf("  recording tab, %-6s %.2f ms, ratio %.2f (goal <= 1.2)\n", lanes ? "lanes" : "shared", tabMs,
+                    tabMs / plainMs);
+    }
     return 0;
 }

@@ -22,8 +22,12 @@ public:
     const QString& unit() const { return m_unit; }
     const QList<int>& channels() const { return m_channels; }
     void addChannel(int channel) { m_channels.append(channel); }
+    // A lane fits itself to what is shown until the user sets its range.
+    bool followsData() const { return m_followsData; }
+    void setFollowsData(bool follows) { m_followsData = follows; }
 
 private:
     QString m_unit;
     QList<int> m_channels;
+    bool m_followsData = true;
 };

@@ -5,6 +5,8 @@
 #include "base/settings.h"
 #include "base/units.h"
 #include "plot/axispower.h"
+#include "plot/channelgraph.h"
+#include "plot/lanes.h"
 #include "plot/plotaxis.h"
 #include "plot/poweraxisrect.h"
 #include "plot/powerplot.h"
@@ -71,11 +73,17 @@ QString wrapToWidth(const QString& text, const QFontMetrics& metrics, int width)
 }
 
 // The title breaks into lines as wide as the axis rect instead of being cut
-// off at its edges, so a narrow window still shows the channels and the rate.
+// off at its edges, so a narrow window still shows the channels and the
+// rate. It sits in a row of its own above the legend, never over a trace:
+// the row grows to the lines the text needs.
 class TitleText : public QCPItemText
 {
 public:
-    using QCPItemText::QCPItemText;
+    TitleText(QCustomPlot* plot, QCPLayoutElement* row)
+        : QCPItemText(plot)
+        , m_row(row)
+    {
+    }
 
     void setFullText(const QString& text)
     {
@@ -86,12 +94,21 @@ public:
 protected:
     void draw(QCPPainter* painter) override
     {
-        mText = wrapToWidth(m_full, QFontMetrics(mainFont()), clipRect().width());
+        mText = wrapToWidth(m_full, QFontMetrics(mainFont()), mParentPlot->axisRect()->width());
+        if (m_row) {
+            const int height = QFontMetrics(mainFont()).height() * int(mText.count(QLatin1Char('\n')) + 1) + 2;
+            if (m_row->minimumSize().height() != height) {
+                m_row->setMinimumSize(0, height);
+                mParentPlot->replot(QCustomPlot::rpQueuedReplot);
+            }
+            position->setCoords(mParentPlot->axisRect()->center().x(), m_row->rect().top());
+        }
         QCPItemText::draw(painter);
     }
 
 private:
     QString m_full;
+    QPointer<QCPLayoutElement> m_row;
 };
 
 QCPLayer* cursorLayer(QCustomPlot* plot)
@@ -183,6 +200,8 @@ void GLWidget::configurePlot(PowerPlot* plot, const QColor& background)
     time->setLabel(Helpers::timeFormat == 2 ? QCoreApplication::translate("MainWindow", "Time")
                                             : QCoreApplication::translate("MainWindow", "Time, sec"));
     time->setRange(0, 10);
+    // Offsets read only beside the times they count from.
+    time->setTwoRowLabels(true);
     time->setNumberPrecision(8);
     time->ticker()->setTickCount(8);
     time->setTickLength(8, 0);
@@ -263,6 +282,11 @@ void GLWidget::addChannels(const QList<int>& channels)
     m_plotter->legend->setVisible(!m_channels.isEmpty());
     m_plotter->fitLegend();
     addCursorLine();
+    QList<double> spans;
+    for (int channel : std::as_const(m_channels))
+        spans << channelInfo(channel).upper() - channelInfo(channel).lower();
+    m_lanes = false;
+    setLanes(Lanes::chosen().value_or(Lanes::suggested(spans)));
     emit channelsAdded();
 }
 
@@ -308,7 +332,7 @@ void GLWidget::addPowerChannel(int channel, bool dark)
     axis->addChannel(channel);
     widenToChannel(axis, info);
 
-    QCPGraph* graph = m_plotter->addGraph(m_plotter->xAxis, axis);
+    auto* graph = new ChannelGraph(m_plotter->xAxis, axis);
     graph->setPen(QPen(colour));
     graph->setName(name);
     // Long windows are drawn from a few points per pixel column.
@@ -357,7 +381,9 @@ QList<AxisPower*> GLWidget::valueAxes() const
     if (!m_plotter)
         return result;
     for (QCPAxis* axis : m_plotter->powerAxisRect()->axes()) {
-        if (auto* power = qobject_cast<AxisPower*>(axis))
+        auto* power = qobject_cast<AxisPower*>(axis);
+        // In lanes the shared axes stand aside, hidden.
+        if (power && power->visible())
             result << power;
     }
     // axes() lists by side; the order of creation is the order of the graphs.
@@ -365,6 +391,88 @@ QList<AxisPower*> GLWidget::valueAxes() const
         return m_channels.indexOf(a->channels().value(0)) < m_channels.indexOf(b->channels().value(0));
     });
     return result;
+}
+
+ChannelGraph* GLWidget::channelGraph(int k) const
+{
+    if (!m_plotter || k < 0 || k >= std::min(int(m_channels.size()), m_plotter->graphCount()))
+        return nullptr;
+    return dynamic_cast<ChannelGraph*>(m_plotter->graph(k));
+}
+
+// Lanes get axes of their own, one per channel; the shared axes stay,
+// hidden, for the way back.
+void GLWidget::setLanes(bool on)
+{
+    if (!m_plotter || on == m_lanes)
+        return;
+    m_lanes = on;
+    PowerAxisRect* rect = m_plotter->powerAxisRect();
+    QList<AxisPower*> shared;
+    QList<AxisPower*> lanes;
+    for (QCPAxis* axis : rect->axes()) {
+        if (auto* power = qobject_cast<AxisPower*>(axis))
+            (power->hasSlice() ? lanes : shared) << power;
+    }
+    for (AxisPower* axis : lanes)
+        rect->removeAxis(axis);
+    for (AxisPower* axis : shared) {
+        axis->setVisible(!on);
+        axis->grid()->setVisible(!on && axis == shared.value(0));
+    }
+    const int count = int(m_channels.size());
+    for (int k = 0; k < count; ++k) {
+        ChannelGraph* graph = channelGraph(k);
+        if (!graph)
+            continue;
+        const int channel = m_channels.at(k);
+        const ChannelInfo info = channelInfo(channel);
+        if (!on) {
+            const auto own = std::find_if(shared.cbegin(), shared.cend(),
+                                          [&info](const AxisPower* a) { return a->unit() == info.unit(); });
+            graph->setValueAxis(own != shared.cend() ? *own : nullptr);
+            graph->setLane(0, 0);
+            continue;
+        }
+        auto* axis = new AxisPower(rect, QCPAxis::atLeft, info.unit());
+        rect->addPlotAxis(axis);
+        axis->addChannel(channel);
+        styleValueAxis(axis, axisLabel(info.unit(), false), graph->pen().color());
+        axis->setTickLabelRotation(0);
+        // The ticker spreads its ticks over the library's range, of which a lane shows one share.
+        axis->ticker()->setTickCount(4 * count);
+        axis->plotTicker()->setSubTickCount(1);
+        axis->grid()->setVisible(false);
+        axis->setRangeMin(info.lower());
+        axis->setRangeMax(info.upper());
+        axis->setNumberPrecision(info.precision());
+        axis->setRange(info.lower(), info.upper());
+        const Lanes::Slice slice = Lanes::slice(k, count);
+        axis->setSlice(slice.from, slice.to);
+        axis->setRange(info.lower(), info.upper());
+        connect(axis, qOverload<const QCPRange&, const QCPRange&>(&QCPAxis::rangeChanged), this,
+                [this, axis](const QCPRange& newRange, const QCPRange& oldRange) {
+                    if (!m_fittingLanes)
+                        axis->setFollowsData(false);
+                    emit axisRangeChanged(newRange, oldRange, axis);
+                });
+        graph->setValueAxis(axis);
+        graph->setLane(k, count);
+    }
+    fitLanes();
+    m_plotter->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void GLWidget::fitLanes()
+{
+    if (!m_lanes)
+        return;
+    m_fittingLanes = true;
+    for (AxisPower* axis : valueAxes()) {
+        if (axis->followsData())
+            autoscale(axis);
+    }
+    m_fittingLanes = false;
 }
 
 QColor GLWidget::getColor(int channel, bool) const
@@ -483,15 +591,23 @@ QString GLWidget::titleText(const SwapFileHeader& header, const QList<int>& chan
 
 void GLWidget::showTitle(const QString& text)
 {
-    auto* title = new TitleText(m_plotter);
+    // The title's row, made once, first in the plot's layout.
+    QCPLayoutGrid* layout = m_plotter->plotLayout();
+    QCPLayoutElement* row = m_plotter->findChild<QCPLayoutElement*>(QStringLiteral("titleRow"));
+    if (!row) {
+        row = new QCPLayoutElement(m_plotter);
+        row->setObjectName(QStringLiteral("titleRow"));
+        layout->insertRow(0);
+        layout->addElement(0, 0, row);
+        layout->setRowStretchFactor(0, 0.001);
+    }
+    auto* title = new TitleText(m_plotter, row);
     title->setObjectName(QStringLiteral("measurementTitle"));
     title->setColor(kTitleColour);
     title->setPen(Qt::NoPen);
     title->setFullText(text);
-    // Centred on the axis rect's top edge, and staying there when the page is resized.
-    title->position->setType(QCPItemPosition::ptAxisRectRatio);
-    title->position->setAxisRect(m_plotter->axisRect());
-    title->position->setCoords(0.5, 0);
+    title->setClipToAxisRect(false);
+    title->position->setType(QCPItemPosition::ptAbsolute);
     title->setPositionAlignment(Qt::AlignTop | Qt::AlignHCenter);
     QFont font = title->font();
     font.setWeight(QFont::Bold);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class AxisPower;
+class ChannelGraph;
 class QCPAxis;
 class QCPItemText;
 class QKeyEvent;
@@ -59,8 +60,18 @@ public:
     QColor getColor(int channel, bool dark) const;
     // The colour the channel's trace is drawn in now; the read-outs use it.
     QColor channelColour(int channel) const;
-    // The value axes in the order their units first appeared.
+    // The value axes shown, in the order their units (in lanes: their
+    // channels) first appeared.
     QList<AxisPower*> valueAxes() const;
+    // The graph of the k-th channel, in graph order.
+    ChannelGraph* channelGraph(int k) const;
+    // One lane per channel, each with its own value axis, or the channels
+    // on shared axes of their units. Channels added later follow the
+    // user's last choice, else lanes when their ranges differ widely.
+    void setLanes(bool on);
+    bool lanes() const { return m_lanes; }
+    // Fits every lane the user has not set by hand to what is shown.
+    void fitLanes();
     // Fits a value axis to its graphs' points inside the shown time range,
     // with a small margin; false, and the range unchanged, when none is shown.
     bool autoscale(AxisPower* axis);
@@ -164,4 +175,6 @@ private:
     QPointer<QCPItemText> m_title;
     quint8 m_deviceKind = 0; // 0: no power unit's table
     bool m_modelFromFile = false;
+    bool m_lanes = false;
+    bool m_fittingLanes = false;
 };

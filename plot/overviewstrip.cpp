@@ -101,11 +101,16 @@ void OverviewStrip::paintEnvelopes(QPainter& painter, const QRect& area)
         }
         if (!std::isfinite(low) || !std::isfinite(high))
             continue;
-        const double scale = high > low ? (area.height() - 1) / (high - low) : 0;
-        const auto y = [&](double v) { return area.bottom() - int(std::lround((v - low) * scale)); };
+        // Each channel in a thin lane of its own, so none hides another.
+        const int lanes = std::max(summary.values(), 1);
+        const int top = area.top() + area.height() * k / lanes;
+        const int bottom = area.top() + area.height() * (k + 1) / lanes - (k + 1 < lanes ? 1 : 0);
+        const double scale = high > low ? (bottom - top) / (high - low) : 0;
+        const auto y = [&](double v) { return bottom - int(std::lround((v - low) * scale)); };
         // Each bucket as the band its values took over its time: a short
         // recording's few buckets still cover the strip.
-        const QColor colour = m_tab->getColor(order.value(k, k), dark);
+        QColor colour = m_tab->getColor(order.value(k, k), dark);
+        colour.setAlpha(200);
         for (const Summary::EnvelopePoint& p : points) {
             const int x0 = area.left() + int(p.start / end * area.width());
             const int x1 = std::max(x0, area.left() + int(p.end / end * area.width()));
@@ -182,12 +187,18 @@ void OverviewStrip::paintView(QPainter& painter, const QRect& area)
     const QCPRange range = m_tab->plotter()->timeAxis()->range();
     const double end = extent();
     const int left = area.left() + int(std::floor(std::max(0.0, range.lower) / end * area.width()));
-    const int right = area.left() + int(std::ceil(std::min(end, range.upper) / end * area.width()));
-    QColor fill = palette().color(QPalette::Highlight);
-    fill.setAlpha(60);
-    painter.setPen(palette().color(QPalette::Highlight));
-    painter.setBrush(fill);
-    painter.drawRect(QRect(QPoint(left, area.top()), QPoint(std::max(right, left + 2), area.bottom())));
+    const int right = std::max(area.left() + int(std::ceil(std::min(end, range.upper) / end * area.width())), left + 3);
+    // What lies outside the view is veiled, and the view framed twice, in
+    // the highlight and in the text colour, so it stands out on either theme.
+    QColor veil = palette().color(QPalette::Base);
+    veil.setAlpha(150);
+    painter.fillRect(QRect(QPoint(area.left(), area.top()), QPoint(left - 1, area.bottom())), veil);
+    painter.fillRect(QRect(QPoint(right + 1, area.top()), QPoint(area.right(), area.bottom())), veil);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(palette().color(QPalette::Text), 1));
+    painter.drawRect(QRect(QPoint(left - 1, area.top()), QPoint(right + 1, area.bottom())));
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(QRect(QPoint(left + 1, area.top() + 1), QPoint(right - 1, area.bottom() - 1)));
 }
 
 void OverviewStrip::moveViewTo(int x)

@@ -2,6 +2,8 @@
 #include "plot/plotaxis.h"
 
 #include "base/helpers.h"
+#include "plot/lanes.h"
+#include "plot/timelabels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,7 @@ constexpr double kMinimumSpan = 0.001;
 class TwoRowAxisPainter : public QCPAxisPainterPrivate
 {
 public:
-    TwoRowAxisPainter(const PlotAxis* axis, const QCPAxisPainterPrivate& from);
+    TwoRowAxisPainter(PlotAxis* axis, const QCPAxisPainterPrivate& from);
 
     void draw(QCPPainter* painter) override;
     int size() override;
@@ -28,11 +30,17 @@ protected:
 
 private:
     bool twoRows() const;
+    void keepToSlice();
     int secondRowHeight() const;
     void drawSecondRow(QCPPainter* painter) const;
+    void drawTimes(QCPPainter* painter);
     void copyProperties(const QCPAxisPainterPrivate& from);
+    bool timeRows() const { return twoRows() && m_axis->timeStep() > 0; }
 
-    const PlotAxis* m_axis;
+    PlotAxis* m_axis;
+    TimeLabels::Layout m_times;
+    int m_labelIndex = 0;
+    double m_lastRight = 0;
     // First-row state of the current draw.
     bool m_placedAny = false;
     double m_lastPosition = 0;
@@ -41,7 +49,7 @@ private:
     int m_distanceToAxis = 0;
 };
 
-TwoRowAxisPainter::TwoRowAxisPainter(const PlotAxis* axis, const QCPAxisPainterPrivate& from)
+TwoRowAxisPainter::TwoRowAxisPainter(PlotAxis* axis, const QCPAxisPainterPrivate& from)
     : QCPAxisPainterPrivate(axis->parentPlot())
     , m_axis(axis)
 {
@@ -91,16 +99,81 @@ int TwoRowAxisPainter::secondRowHeight() const
     return QFontMetrics(labelFont).height();
 }
 
+// A lane axis draws along its lane only, with the ticks inside it.
+void TwoRowAxisPainter::keepToSlice()
+{
+    axisRect = Lanes::sliceRect(axisRect, {m_axis->sliceFrom(), m_axis->sliceTo()});
+    const auto inside = [this](double y) { return y >= axisRect.top() - 0.5 && y <= axisRect.bottom() + 0.5; };
+    QVector<double> positions;
+    QVector<QString> labels;
+    for (int i = 0; i < tickPositions.size(); ++i) {
+        if (!inside(tickPositions.at(i)))
+            continue;
+        positions << tickPositions.at(i);
+        if (i < tickLabels.size())
+            labels << tickLabels.at(i);
+    }
+    tickPositions.swap(positions);
+    if (!tickLabels.isEmpty())
+        tickLabels.swap(labels);
+    subTickPositions.erase(std::remove_if(subTickPositions.begin(), subTickPositions.end(),
+                                          [&inside](double y) { return !inside(y); }),
+                           subTickPositions.end());
+}
+
 void TwoRowAxisPainter::draw(QCPPainter* painter)
 {
+    if (m_axis->hasSlice() && QCPAxis::orientation(type) == Qt::Vertical)
+        keepToSlice();
     m_placedAny = false;
     m_lastPosition = 0;
     m_widest = 0;
     m_firstRowHeight = 0;
     m_distanceToAxis = 0;
+    m_labelIndex = 0;
+    if (timeRows()) {
+        // Laid out where the ticks are now drawn, so that an offset always
+        // counts from a time that is printed.
+        const QFontMetrics metrics(labelFont);
+        m_times = TimeLabels::layout(m_axis->tickVector(), tickPositions, m_axis->timeStep(),
+                                     [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+        tickLabels = m_times.offsets;
+        m_axis->drawnLabels().clear();
+    }
     QCPAxisPainterPrivate::draw(painter);
-    if (twoRows() && m_placedAny)
+    if (timeRows())
+        drawTimes(painter);
+    else if (twoRows() && m_placedAny)
         drawSecondRow(painter);
+}
+
+void TwoRowAxisPainter::drawTimes(QCPPainter* painter)
+{
+    const QFontMetrics metrics(labelFont);
+    const int height = metrics.height();
+    const int first = m_firstRowHeight > 0 ? m_firstRowHeight : QFontMetrics(tickLabelFont).height();
+    const int y = axisRect.bottom() + offset + m_distanceToAxis + first;
+    painter->setFont(labelFont);
+    painter->setPen(QPen(labelColor));
+    QVector<PlotAxis::DrawnLabel>& drawn = m_axis->drawnLabels();
+    for (const TimeLabels::Printed& p : std::as_const(m_times.times)) {
+        const QRectF rect(p.x, y, p.width, height);
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop, p.text);
+        drawn.append({rect, p.text, p.tick, 2});
+    }
+    if (m_times.arrow && !m_times.times.isEmpty()) {
+        // Drawn, not a glyph: no font need have it.
+        const double right = m_times.times.first().x - 2;
+        const double middle = y + height / 2.0;
+        const double half = std::min(height / 3.0, TimeLabels::kArrowWidth / 1.5);
+        painter->setBrush(labelColor);
+        painter->setPen(Qt::NoPen);
+        painter->drawPolygon(QPolygonF() << QPointF(right - TimeLabels::kArrowWidth + 2, middle)
+                                         << QPointF(right, middle - half) << QPointF(right, middle + half));
+        painter->setBrush(Qt::NoBrush);
+        drawn.append({QRectF(right - TimeLabels::kArrowWidth + 2, middle - half, TimeLabels::kArrowWidth - 2, 2 * half),
+                      QString(), m_times.times.first().tick, 0});
+    }
 }
 
 int TwoRowAxisPainter::size()
@@ -114,6 +187,25 @@ void TwoRowAxisPainter::placeTickLabel(QCPPainter* painter, double position, int
 {
     if (!twoRows()) {
         QCPAxisPainterPrivate::placeTickLabel(painter, position, distanceToAxis, text, tickLabelsSize);
+        return;
+    }
+    const int index = m_labelIndex++;
+    if (timeRows()) {
+        // An offset that would touch the one before is left out; the times
+        // row is laid out on its own.
+        const int width = QFontMetrics(tickLabelFont).horizontalAdvance(text);
+        if (text.isEmpty() || (m_placedAny && position - width / 2.0 < m_lastRight + TimeLabels::kGap))
+            return;
+        m_lastRight = position + width / 2.0;
+        m_placedAny = true;
+        m_distanceToAxis = distanceToAxis;
+        QSize own(0, 0);
+        QCPAxisPainterPrivate::placeTickLabel(painter, position, distanceToAxis, text, &own);
+        m_firstRowHeight = qMax(m_firstRowHeight, own.height());
+        tickLabelsSize->setWidth(qMax(tickLabelsSize->width(), own.width()));
+        tickLabelsSize->setHeight(m_firstRowHeight + secondRowHeight());
+        const double top = axisRect.bottom() + offset + distanceToAxis;
+        m_axis->drawnLabels().append({QRectF(position - own.width() / 2.0, top, own.width(), own.height()), text, index, 1});
         return;
     }
     // Skipped labels leave a gap rather than overlap; empty ones still count.
@@ -256,8 +348,34 @@ PlotAxis::PlotAxis(QCPAxisRect* parent, AxisType type)
     delete library;
 }
 
+void PlotAxis::setSlice(double from, double to)
+{
+    const QCPRange shown = shownRange();
+    m_sliceFrom = from;
+    m_sliceTo = to;
+    QCPAxis::setRange(toLibraryRange(shown));
+    mCachedMarginValid = false;
+}
+
+QCPRange PlotAxis::shownRange() const
+{
+    const double size = mRange.size();
+    return QCPRange(mRange.lower + m_sliceFrom * size, mRange.lower + m_sliceTo * size);
+}
+
+QCPRange PlotAxis::toLibraryRange(const QCPRange& shown) const
+{
+    const double size = shown.size() / (m_sliceTo - m_sliceFrom);
+    const double lower = shown.lower - m_sliceFrom * size;
+    return QCPRange(lower, lower + size);
+}
+
 void PlotAxis::setRange(double lower, double upper)
 {
+    if (hasSlice()) {
+        setRange(QCPRange(lower, upper));
+        return;
+    }
     if (lower == mRange.lower && upper == mRange.upper)
         return;
     if (lower < m_rangeMin) {
@@ -274,6 +392,14 @@ void PlotAxis::setRange(double lower, double upper)
 
 void PlotAxis::setRange(const QCPRange& range)
 {
+    if (hasSlice()) {
+        // A lane keeps its shown range inside the limits.
+        QCPRange shown(std::max(range.lower, m_rangeMin), std::min(range.upper, m_rangeMax));
+        if (!(shown.size() > 0))
+            return;
+        QCPAxis::setRange(toLibraryRange(shown));
+        return;
+    }
     if (range == mRange)
         return;
     if (range.lower < m_rangeMin) {
@@ -291,6 +417,15 @@ void PlotAxis::setRange(const QCPRange& range)
 
 void PlotAxis::scaleRange(double factor, double center)
 {
+    if (hasSlice()) {
+        const QCPRange shown = shownRange();
+        const double lower = center + (shown.lower - center) * factor;
+        const double upper = center + (shown.upper - center) * factor;
+        if (lower + kMinimumSpan > upper)
+            return;
+        setRange(QCPRange(lower, upper));
+        return;
+    }
     const double lower = center + (mRange.lower - center) * factor;
     const double upper = center + (mRange.upper - center) * factor;
     if (lower + kMinimumSpan > upper)

@@ -78,11 +78,39 @@ public:
 
     PlotTicker* plotTicker() const { return m_ticker; }
 
+    // In lanes the range the user sees fills a slice of the rect's height
+    // (fractions from its bottom); ticks and labels stay inside it. The
+    // library's range is then wider, so that its mapping of values to pixels
+    // puts the shown range on the slice. setRange, scaleRange and the limits
+    // are about the shown range.
+    void setSlice(double from, double to);
+    void clearSlice() { setSlice(0, 1); }
+    bool hasSlice() const { return m_sliceFrom > 0 || m_sliceTo < 1; }
+    double sliceFrom() const { return m_sliceFrom; }
+    double sliceTo() const { return m_sliceTo; }
+    QCPRange shownRange() const;
+    // The room the axis takes beside the rect, for lanes laid out by hand.
+    int margin() { return calculateMargin(); }
+
     bool twoRowLabels() const { return m_twoRowLabels; }
     void setTwoRowLabels(bool on);
     // Second-row texts by index into the tick vector; -1 is the left-edge text.
     QMap<int, QString>& majorLabels() { return m_majorLabels; }
     const QMap<int, QString>& majorLabels() const { return m_majorLabels; }
+    // The step of the time ticks now shown; 0 on an axis of values. With it
+    // and two rows the time labels are laid out as they are drawn.
+    double timeStep() const { return m_timeStep; }
+    void setTimeStep(double step) { m_timeStep = step; }
+    // What the last draw wrote of the time labels: row 1 the offsets, row 2
+    // the printed times, row 0 the arrow; tick indexes the tick vector.
+    struct DrawnLabel
+    {
+        QRectF rect;
+        QString text;
+        int tick;
+        int row;
+    };
+    QVector<DrawnLabel>& drawnLabels() { return m_drawnLabels; }
     // The axis's own sub-tick vector, for receivers of axisUnitChanged.
     QList<double>& subTickVector() { return mSubTickVector; }
 
@@ -98,9 +126,15 @@ protected:
     void mousePressEvent(QMouseEvent* event, const QVariant& details) override;
 
 private:
+    QCPRange toLibraryRange(const QCPRange& shown) const;
+
+    double m_sliceFrom = 0;
+    double m_sliceTo = 1;
     double m_rangeMin = kDefaultRangeMin;
     double m_rangeMax = kDefaultRangeMax;
     PlotTicker* m_ticker;
     bool m_twoRowLabels = false;
     QMap<int, QString> m_majorLabels;
+    double m_timeStep = 0;
+    QVector<DrawnLabel> m_drawnLabels;
 };

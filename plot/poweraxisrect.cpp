@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot/poweraxisrect.h"
 
+#include "plot/lanes.h"
 #include "plot/plotaxis.h"
 #include "plot/powerplot.h"
 #include "plot/timecursors.h"
 
 #include <QRubberBand>
 #include <QToolTip>
+
+#include <algorithm>
 
 PowerAxisRect::PowerAxisRect(PowerPlot* plot)
     : QCPAxisRect(plot, false)
@@ -35,6 +38,28 @@ PlotAxis* PowerAxisRect::addPlotAxis(PlotAxis* axis)
     axis->setLayer(QStringLiteral("axes"));
     axis->grid()->setLayer(QStringLiteral("grid"));
     return axis;
+}
+
+int PowerAxisRect::calculateAutoMargin(QCP::MarginSide side)
+{
+    const int stacked = QCPAxisRect::calculateAutoMargin(side);
+    const QList<QCPAxis*> list = axes(QCPAxis::marginSideToAxisType(side));
+    const bool lanes = std::any_of(list.cbegin(), list.cend(), [](QCPAxis* axis) {
+        auto* plotAxis = qobject_cast<PlotAxis*>(axis);
+        return axis->visible() && plotAxis && plotAxis->hasSlice();
+    });
+    if (!lanes)
+        return stacked;
+    // Lane axes sit one above the other, not side by side.
+    int widest = 0;
+    for (QCPAxis* axis : list) {
+        if (!axis->visible())
+            continue;
+        axis->setOffset(0);
+        if (auto* plotAxis = qobject_cast<PlotAxis*>(axis))
+            widest = std::max(widest, plotAxis->margin());
+    }
+    return widest;
 }
 
 void PowerAxisRect::updatePointer(QMouseEvent* event)
@@ -88,7 +113,7 @@ void PowerAxisRect::mousePressEvent(QMouseEvent* event, const QVariant&)
         m_plot->setCursor(pressed ? Qt::PointingHandCursor : Qt::ClosedHandCursor);
         return;
     case Drag::Value:
-        m_dragStartValue = pressed->range();
+        m_dragStartValue = pressed->shownRange();
         m_plot->setCursor(Qt::SizeVerCursor);
         return;
     case Drag::Cursor:
@@ -167,9 +192,17 @@ void PowerAxisRect::zoomTo(const QRect& band)
         auto* plotAxis = qobject_cast<PlotAxis*>(axis);
         if (!plotAxis || axis->axisType() == QCPAxis::atTop || !axis->visible())
             continue;
-        if (axis->orientation() == Qt::Horizontal)
+        if (axis->orientation() == Qt::Horizontal) {
             plotAxis->setRange(axis->pixelToCoord(band.left()), axis->pixelToCoord(band.right()));
-        else
-            plotAxis->setRange(axis->pixelToCoord(band.bottom()), axis->pixelToCoord(band.top()));
+            continue;
+        }
+        // A lane zooms to the part of the band over it; other lanes keep theirs.
+        QRect over = band;
+        if (plotAxis->hasSlice()) {
+            over = band & Lanes::sliceRect(rect(), {plotAxis->sliceFrom(), plotAxis->sliceTo()});
+            if (over.isEmpty())
+                continue;
+        }
+        plotAxis->setRange(axis->pixelToCoord(over.bottom()), axis->pixelToCoord(over.top()));
     }
 }

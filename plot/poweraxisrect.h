@@ -35,6 +35,8 @@ public:
     void updatePointer(QMouseEvent* event);
 
 protected:
+    // Lane axes share one offset; the others stack as usual.
+    int calculateAutoMargin(QCP::MarginSide side) override;
     void mousePressEvent(QMouseEvent* event, const QVariant& details) override;
     void mouseMoveEvent(QMouseEvent* event, const QPointF& startPos) override;
     void mouseReleaseEvent(QMouseEvent* event, const QPointF& startPos) override;

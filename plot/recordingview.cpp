@@ -2,6 +2,7 @@
 #include "plot/recordingview.h"
 
 #include "base/units.h"
+#include "plot/channelgraph.h"
 #include "plot/glwidget.h"
 #include "plot/plotaxis.h"
 #include "plot/poweraxisrect.h"
@@ -14,11 +15,59 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // Narrow plots still get a useful raw span.
 constexpr int kMinimumPixels = 600;
-}
+// Up to this many records an envelope is read from the file, column by
+// column of the screen, exact; beyond, the summary's buckets draw it.
+constexpr double kExactRecords = 2000000;
+
+// Records gathered into the pixel columns of a view: per value position
+// one cell per column that has records.
+class ColumnSink : public RecordSink
+{
+public:
+    ColumnSink(int values, const QCPRange& view, int pixels)
+        : m_cells(values)
+        , m_lower(view.lower)
+        , m_scale(view.size() > 0 ? pixels / view.size() : 0)
+        , m_column(values, std::numeric_limits<double>::quiet_NaN())
+    {
+    }
+
+    void addRecord(double time, const double* values, int count) override
+    {
+        // The same mapping the graph draws with, so a cell never straddles two columns.
+        const double column = std::floor((time - m_lower) * m_scale);
+        for (int k = 0; k < std::min(count, int(m_cells.size())); ++k) {
+            const double v = values[k];
+            if (!std::isfinite(v))
+                continue;
+            QVector<EnvelopeCell>& cells = m_cells[k];
+            if (cells.isEmpty() || m_column[k] != column) {
+                cells.append({time, time, v, v, v, 1});
+                m_column[k] = column;
+                continue;
+            }
+            EnvelopeCell& c = cells.last();
+            c.end = time;
+            c.min = std::min(c.min, v);
+            c.max = std::max(c.max, v);
+            c.sum += v;
+            ++c.count;
+        }
+    }
+
+    QVector<QVector<EnvelopeCell>> m_cells;
+
+private:
+    double m_lower;
+    double m_scale;
+    QVector<double> m_column;
+};
+} // namespace
 
 RecordingView::RecordingView(GLWidget* tab)
     : QObject(tab)
@@ -166,6 +215,7 @@ void RecordingView::refresh()
     } else {
         return;
     }
+    m_tab->fitLanes();
     m_tab->plotter()->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -174,6 +224,8 @@ void RecordingView::readRaw(const QCPRange& view)
     QMutexLocker lock(&m_tab->mutex());
     m_tab->reset();
     m_envelope = false;
+    for (int k = 0; ChannelGraph* graph = m_tab->channelGraph(k); ++k)
+        graph->setCells({});
     // Half a span either side, so a drag reads again only every half span.
     SwapFile* file = m_tab->swapFile();
     SeriesSink sink(m_tab->data(), file->channelOrder(), SeriesIndexing::ByPosition);
@@ -186,20 +238,34 @@ void RecordingView::fillEnvelope(const QCPRange& view)
     m_envelope = true;
     const int pixels = std::max(m_tab->plotter()->axisRect()->width(), 1);
     const SeriesList& series = m_tab->data();
-    QVector<QCPGraphData> points;
-    for (int k = 0; k < series.size() && k < summary().values(); ++k) {
-        const QVector<Summary::EnvelopePoint> envelope =
-            summary().envelope(k, view.lower - view.size() / 2, view.upper + view.size() / 2, pixels);
-        points.clear();
-        points.reserve(envelope.size() * 2);
-        // Each bucket as a stroke from its minimum at its first record to
-        // its maximum at its last: dense enough, the strokes fill the band
-        // the values took, and they reach as far as the records do.
-        for (const Summary::EnvelopePoint& p : envelope) {
-            points.append(QCPGraphData(p.start, p.min));
-            if (p.end > p.start)
-                points.append(QCPGraphData(p.end, p.max));
+    // Half a span either side, so a drag shows no empty edge before the next refresh.
+    const double from = view.lower - view.size() / 2;
+    const double to = view.upper + view.size() / 2;
+    QVector<QVector<EnvelopeCell>> cells(series.size());
+    if ((to - from) * rate() <= kExactRecords) {
+        ColumnSink sink(int(series.size()), view, pixels);
+        m_tab->swapFile()->readRange((from + to) / 2, to - from, sink);
+        cells = std::move(sink.m_cells);
+    } else {
+        // Buckets several to a column, so one reaching into the next column
+        // widens that column's band by little.
+        for (int k = 0; k < series.size() && k < summary().values(); ++k) {
+            for (const Summary::EnvelopePoint& p : summary().envelope(k, from, to, 8 * pixels))
+                cells[k].append({p.start, p.end, p.min, p.max, p.mean * double(p.count), p.count});
         }
-        series[k]->set(points, true);
+    }
+    QVector<QCPGraphData> means;
+    for (int k = 0; k < series.size(); ++k) {
+        // The series hold each cell's mean, what a line through the view would show.
+        means.clear();
+        means.reserve(cells[k].size());
+        // Keyed from the first record to the last, so they span what the cells do.
+        for (const EnvelopeCell& c : std::as_const(cells[k]))
+            means.append(QCPGraphData(c.start, c.sum / double(c.count)));
+        if (!cells[k].isEmpty() && cells[k].last().end > cells[k].last().start)
+            means.append(QCPGraphData(cells[k].last().end, means.last().value));
+        series[k]->set(means, true);
+        if (ChannelGraph* graph = m_tab->channelGraph(k))
+            graph->setCells(std::move(cells[k]));
     }
 }

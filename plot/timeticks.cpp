@@ -200,8 +200,10 @@ bool applyTimeTicks(PlotAxis* axis, QList<double>& ticks, QList<QString>& labels
     if (ticks.size() <= 1) {
         ticks.clear();
         axis->subTickVector().clear();
+        axis->setTimeStep(0);
         return false;
     }
+    axis->setTimeStep(step);
     Helpers::timeToLabels(step, ticks, labels, majors);
     fillSubTicks(ticks, subTickCount(step), range, axis->subTickVector());
     trimToVisible(range, ticks, labels, majors);

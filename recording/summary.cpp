@@ -467,7 +467,8 @@ QVector<Summary::EnvelopePoint> Summary::envelope(int k, double from, double to,
         for (qint64 j = first; j < last; ++j) {
             const double* s = l.stats.data() + j * m_stride + k * kStatsPerValue;
             if (s[Count] > 0)
-                points.append({l.starts[size_t(j)], l.ends[size_t(j)], s[Min], s[Max]});
+                points.append({l.starts[size_t(j)], l.ends[size_t(j)], s[Min], s[Max],
+                               s[Sum] / s[Count] + m_shifts[size_t(k)], qint64(s[Count])});
         }
         break;
     }

@@ -53,13 +53,16 @@ public:
         int voltage; // value positions in the record
         int current;
     };
-    // One point of a drawn envelope: a bucket's time span and extremes.
+    // One point of a drawn envelope: a bucket's time span, extremes, and
+    // the mean and count of its finite values.
     struct EnvelopePoint
     {
         double start;
         double end;
         double min;
         double max;
+        double mean = 0;
+        qint64 count = 0;
     };
 
     Summary()

@@ -4,6 +4,8 @@
 
 #include "base/helpers.h"
 #include "plot/axispower.h"
+#include "plot/channelgraph.h"
+#include "plot/lanes.h"
 #include "protocol/channelinfo.h"
 #include "rangetext.h"
 #include "recording/swapfile.h"
@@ -97,6 +99,7 @@ private slots:
         GLWidget w(new PowerPlot);
         QSignalSpy added(&w, &GLWidget::channelsAdded);
         w.addChannels({5, 0, 3, 1, 2, 4});
+        w.setLanes(false);
 
         QCOMPARE(added.count(), 1);
         PowerPlot* plot = w.plotter();
@@ -395,6 +398,75 @@ private slots:
 
     // The legend sits in a row above the axis rect and takes as many entries
     // per line as the plot's width allows.
+    // Lanes: each channel on an axis of its own, in a slice of the plot of
+    // its own, top down in channel order, none overlapping; each lane fits
+    // its own trace, so small quantities fill their lane; back to shared
+    // axes, each unit's axis carries its channels again.
+    void lanesGiveEachChannelItsOwnAxis()
+    {
+        GLWidget w(new PowerPlot);
+        PowerPlot* plot = w.plotter();
+        plot->resize(700, 600);
+        w.setRecordedModel(SwapFileHeader::kPower500);
+        w.addChannels({0, 1, 2, 3, 6});
+        QCOMPARE(w.data().size(), 5);
+        w.setLanes(true);
+        // 13.8 V, 2.5 A, 5.1 V, 0.45 A and 230 V, each a little noisy.
+        const double levels[] = {13.8, 2.5, 5.1, 0.45, 230};
+        for (int k = 0; k < 5; ++k) {
+            for (int i = 0; i <= 100; ++i)
+                w.data()[k]->add(QCPGraphData(i * 0.1, levels[k] * (1 + 0.01 * std::sin(i))));
+        }
+        w.fitLanes();
+        plot->replot();
+
+        const QList<AxisPower*> axes = w.valueAxes();
+        QCOMPARE(axes.size(), 5);
+        QRect above;
+        for (int k = 0; k < 5; ++k) {
+            ChannelGraph* graph = w.channelGraph(k);
+            auto* axis = qobject_cast<AxisPower*>(graph->valueAxis());
+            QVERIFY(axis && axis->hasSlice());
+            const int channels[] = {0, 1, 2, 3, 6};
+            QCOMPARE(axis->channels(), QList<int>() << channels[k]);
+            const QCPRange shown = axis->shownRange();
+            QVERIFY2(shown.contains(levels[k]) && shown.size() < levels[k] * 0.1, qPrintable(toString(shown)));
+            const QRect lane = Lanes::sliceRect(plot->axisRect()->rect(), {axis->sliceFrom(), axis->sliceTo()});
+            // The trace's values map into its lane.
+            QVERIFY(lane.contains(lane.center().x(), int(axis->coordToPixel(levels[k]))));
+            if (k > 0)
+                QVERIFY2(lane.top() > above.bottom(), "lanes overlap");
+            above = lane;
+        }
+        // Lane axes stand one above the other at the same place.
+        QCOMPARE(axes[0]->offset(), axes[4]->offset());
+
+        w.setLanes(false);
+        const QList<AxisPower*> shared = w.valueAxes();
+        QCOMPARE(shared.size(), 2);
+        QCOMPARE(shared[0]->channels(), (QList<int>{0, 2, 6}));
+        QCOMPARE(shared[1]->channels(), (QList<int>{1, 3}));
+        for (int k = 0; k < 5; ++k)
+            QVERIFY(!qobject_cast<PlotAxis*>(w.channelGraph(k)->valueAxis())->hasSlice());
+    }
+
+    // Lanes unless told otherwise when the ranges differ more than tenfold.
+    void lanesSuggestedForWidelyDifferentRanges_data()
+    {
+        QTest::addColumn<QList<double>>("spans");
+        QTest::addColumn<bool>("lanes");
+        QTest::newRow("one channel") << QList<double>{20} << false;
+        QTest::newRow("tenfold") << QList<double>{20, 200} << false;
+        QTest::newRow("more than tenfold") << QList<double>{20, 300, 3} << true;
+        QTest::newRow("empty spans left out") << QList<double>{0, 20, 30} << false;
+    }
+    void lanesSuggestedForWidelyDifferentRanges()
+    {
+        QFETCH(QList<double>, spans);
+        QFETCH(bool, lanes);
+        QCOMPARE(Lanes::suggested(spans), lanes);
+    }
+
     void legendRowsFollowThePlotWidth_data()
     {
         QTest::addColumn<int>("width");
