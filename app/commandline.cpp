@@ -83,13 +83,34 @@ bool parseSeconds(const QString& text, double* seconds)
 
 } // namespace
 
+// A recording to open rather than a command: a file that is there, or one
+// named as recordings are, so that a missing one is reported by the window.
+bool CommandLine::isFileToOpen(const QString& argument)
+{
+    return !usageOf(argument).isEmpty() ? false
+                                        : QFileInfo(argument).isFile()
+                                              || argument.endsWith(QLatin1String(SwapFile::kExtension), Qt::CaseInsensitive);
+}
+
+QStringList CommandLine::filesToOpen(const QStringList& arguments)
+{
+    QStringList files;
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            files << argument;
+    }
+    return files;
+}
+
 bool CommandLine::isCommand(int argc, char* argv[])
 {
     if (argc < 2)
         return false;
     const QByteArray first(argv[1]);
-    if (first == "-h" || first == "--help" || first == "--version" || !first.startsWith('-'))
+    if (first == "-h" || first == "--help" || first == "-v" || first == "--version")
         return true;
+    if (!first.startsWith('-'))
+        return !isFileToOpen(QFile::decodeName(first));
     // Other single-dash options belong to Qt and X, as they always did.
     if (!first.startsWith("--"))
         return false;
@@ -115,7 +136,7 @@ CommandLine::CommandLine(const QStringList& arguments)
 int CommandLine::exec()
 {
     const QString command = m_arguments.value(0);
-    if (command == QLatin1String("--version")) {
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
         print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion)));
         return Success;
     }

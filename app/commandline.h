@@ -24,6 +24,9 @@ public:
     // Whether the arguments ask for a command rather than the window: none,
     // or only Qt's own options such as -platform, start the window.
     static bool isCommand(int argc, char* argv[]);
+    // The recordings a start of the window was given: the arguments that are
+    // not options (Qt has taken its own by then).
+    static QStringList filesToOpen(const QStringList& arguments);
     // Runs the command and returns the process exit status.
     static int run(int argc, char* argv[]);
 
@@ -46,6 +49,7 @@ private:
     int usageError(const QString& problem, const QString& usage);
     int fileError(const QString& path, const QString& reason);
     static QString help();
+    static bool isFileToOpen(const QString& argument);
     static QString usageOf(const QString& command);
 
     QStringList m_arguments;
