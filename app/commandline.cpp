@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 
 #include "app/application.h"
+#include "base/outputfile.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
 #include "recording/statistics.h"
@@ -11,10 +12,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -37,10 +40,22 @@ bool isQtOption(const QByteArray& name)
     return false;
 }
 
+// The first failure to write standard output, kept until the command ends:
+// its exit status and message must not depend on the buffering.
+int g_stdoutErrno = 0;
+
+void noteStdoutFailure()
+{
+    if (g_stdoutErrno == 0)
+        g_stdoutErrno = errno != 0 ? errno : EIO;
+}
+
 void print(FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) && stream == stdout)
+        noteStdoutFailure();
 }
 
 // An ISO 8601 local time with its offset written out, "+00:00" included,
@@ -72,6 +87,14 @@ QString clockText(double seconds)
         text += fraction;
     }
     return text;
+}
+
+// Times beyond about 30 years of recording are damage, not a run.
+constexpr double kLongestUsableTime = 1e9;
+
+bool usableTime(double seconds)
+{
+    return std::isfinite(seconds) && std::abs(seconds) < kLongestUsableTime;
 }
 
 bool parseSeconds(const QString& text, double* seconds)
@@ -125,7 +148,15 @@ int CommandLine::run(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
-    return CommandLine(arguments).exec();
+    const int status = CommandLine(arguments).exec();
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        noteStdoutFailure();
+    // A command that failed has said why already.
+    if (g_stdoutErrno == 0 || status != Success)
+        return status;
+    print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, tr("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(g_stdoutErrno)))));
+    return FileError;
 }
 
 CommandLine::CommandLine(const QStringList& arguments)
@@ -228,6 +259,64 @@ bool CommandLine::parse(const QString& command, Options* options)
     return true;
 }
 
+// The whole records of the file and the times of the first and the last.
+bool CommandLine::readExtent(const QString& path, const SwapFileHeader& header, Extent* extent, QString* error)
+{
+    QFile data(path);
+    if (!data.open(QIODevice::ReadOnly)) {
+        *error = SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ") + data.errorString();
+        return false;
+    }
+    const qint64 recordSize = qint64(sizeof(double)) * (header.channelCount + 1);
+    extent->size = data.size();
+    extent->records = std::max<qint64>(0, (data.size() - SwapFile::kBlockSize) / recordSize);
+    extent->tornBytes = std::max<qint64>(0, data.size() - SwapFile::kBlockSize - extent->records * recordSize);
+    if (extent->records > 0) {
+        if (!data.seek(SwapFile::kBlockSize) || data.read(reinterpret_cast<char*>(&extent->first), sizeof(double)) != sizeof(double)
+            || !data.seek(SwapFile::kBlockSize + (extent->records - 1) * recordSize)
+            || data.read(reinterpret_cast<char*>(&extent->last), sizeof(double)) != sizeof(double)) {
+            *error = SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ") + data.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+// What every command says of a damaged file it can still read.
+void CommandLine::warnAbout(const QString& path, const Extent& extent)
+{
+    const auto warn = [&path](const QString& text) {
+        print(stderr, QStringLiteral("%1: %2: %3\n").arg(kProgram, path, tr("warning: %1").arg(text)));
+    };
+    if (extent.tornBytes > 0)
+        warn(tr("the file ends in a torn record; its last %n byte(s) are left out", nullptr, int(std::min<qint64>(extent.tornBytes, INT_MAX))));
+    if (extent.records > 0 && (!usableTime(extent.first) || !usableTime(extent.last)))
+        warn(tr("the times of its first or last record are not usable"));
+    else if (extent.records > 0 && extent.last < extent.first)
+        warn(tr("its times run backwards: the last record is earlier than the first"));
+}
+
+bool CommandLine::Extent::timesUsable() const
+{
+    return records > 0 && usableTime(first) && usableTime(last) && last >= first;
+}
+
+// A span that holds no time of the recording is a mistake, not an empty answer.
+int CommandLine::checkSpan(const Options& options, const Extent& extent)
+{
+    if (!extent.timesUsable())
+        return Success;
+    if (options.from <= extent.last && options.to >= extent.first)
+        return Success;
+    const auto end = [](double seconds, const QString& open) {
+        return std::isfinite(seconds) ? QStringLiteral("%1 s").arg(seconds, 0, 'g', 12) : open;
+    };
+    const QString span = QStringLiteral("%1 – %2").arg(end(options.from, tr("start")), end(options.to, tr("end")));
+    return fileError(options.recording, tr("the span %1 lies outside the recording, which runs from %2 s to %3 s")
+                                            .arg(span, QString::number(extent.first, 'g', 12),
+                                                 QString::number(extent.last, 'g', 12)));
+}
+
 int CommandLine::info(const Options& options)
 {
     SwapFile file;
@@ -235,20 +324,11 @@ int CommandLine::info(const Options& options)
     if (!CsvWriter::inspect(options.recording, &file, &error))
         return fileError(options.recording, error);
     const SwapFileHeader& header = file.header();
-    QFile data(options.recording);
-    if (!data.open(QIODevice::ReadOnly))
-        return fileError(options.recording, SwapFile::errorText(SwapFile::ReadFailed) + QStringLiteral(": ")
-                                                + data.errorString());
-    const qint64 recordSize = qint64(sizeof(double)) * (header.channelCount + 1);
-    const qint64 records = std::max<qint64>(0, (data.size() - SwapFile::kBlockSize) / recordSize);
-    double first = std::nan("");
-    double last = std::nan("");
-    if (records > 0) {
-        data.seek(SwapFile::kBlockSize);
-        data.read(reinterpret_cast<char*>(&first), sizeof first);
-        data.seek(SwapFile::kBlockSize + (records - 1) * recordSize);
-        data.read(reinterpret_cast<char*>(&last), sizeof last);
-    }
+    Extent extent;
+    if (!readExtent(options.recording, header, &extent, &error))
+        return fileError(options.recording, error);
+    warnAbout(options.recording, extent);
+    const qint64 records = extent.records;
     const double period = double(header.period) / Units::kPeriodUnitsPerSecond;
 
     QString model;
@@ -260,8 +340,8 @@ int CommandLine::info(const Options& options)
     QString duration;
     if (records == 0)
         duration = QStringLiteral("0 s");
-    else if (std::isfinite(first) && std::isfinite(last) && last >= first)
-        duration = QStringLiteral("%1 s (%2)").arg(last - first + period, 0, 'g', 12).arg(clockText(last - first + period));
+    else if (extent.timesUsable())
+        duration = QStringLiteral("%1 s (%2)").arg(extent.last - extent.first, 0, 'g', 12).arg(clockText(extent.last - extent.first));
     else
         duration = tr("unknown: the times of its first and last records are not usable");
 
@@ -278,7 +358,7 @@ int CommandLine::info(const Options& options)
         text += column.unit.isEmpty() ? tr("  %1: %2\n").arg(number, column.name)
                                       : tr("  %1: %2 [%3]\n").arg(number, column.name, column.unit);
     }
-    text += tr("Size: %1 bytes\n").arg(data.size());
+    text += tr("Size: %1 bytes\n").arg(extent.size);
     print(stdout, text);
     return Success;
 }
@@ -289,6 +369,12 @@ int CommandLine::exportCsv(const Options& options)
     QString error;
     if (!CsvWriter::inspect(options.recording, &file, &error))
         return fileError(options.recording, error);
+    Extent extent;
+    if (!readExtent(options.recording, file.header(), &extent, &error))
+        return fileError(options.recording, error);
+    warnAbout(options.recording, extent);
+    if (const int status = checkSpan(options, extent))
+        return status;
     if (options.output.isEmpty()) {
         // Streamed: what was written before a failure has already gone.
         QFile out;
@@ -301,6 +387,11 @@ int CommandLine::exportCsv(const Options& options)
             print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
             return FileError;
         }
+        errno = 0;
+        if (!out.flush()) {
+            print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, tr("standard output: %1").arg(OutputFile::reason(out, errno))));
+            return FileError;
+        }
         out.close();
         return Success;
     }
@@ -308,18 +399,16 @@ int CommandLine::exportCsv(const Options& options)
     if (QFileInfo(options.output).canonicalFilePath() == QFileInfo(options.recording).canonicalFilePath())
         return usageError(tr("the CSV would replace the recording"), usageOf(QStringLiteral("export")));
     // A failed export leaves no half file behind, nor harms one already there.
-    QSaveFile out(options.output);
-    if (!out.open(QIODevice::WriteOnly))
-        return fileError(options.output, SwapFile::errorText(SwapFile::CreateFailed) + QStringLiteral(": ")
-                                             + out.errorString());
-    if (!CsvWriter::write(file, options.from, options.to, &out, {}, &error)) {
-        out.cancelWriting();
+    OutputFile out(options.output);
+    if (!out.open(&error))
+        return fileError(options.output, SwapFile::errorText(SwapFile::CreateFailed) + QStringLiteral(": ") + error);
+    if (!CsvWriter::write(file, options.from, options.to, out.device(), {}, &error)) {
+        out.cancel();
         print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
         return FileError;
     }
-    if (!out.commit())
-        return fileError(options.output, SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ")
-                                             + out.errorString());
+    if (!out.commit(&error))
+        return fileError(options.output, SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + error);
     return Success;
 }
 
@@ -329,6 +418,12 @@ int CommandLine::stats(const Options& options)
     QString error;
     if (!CsvWriter::inspect(options.recording, &file, &error))
         return fileError(options.recording, error);
+    Extent extent;
+    if (!readExtent(options.recording, file.header(), &extent, &error))
+        return fileError(options.recording, error);
+    warnAbout(options.recording, extent);
+    if (const int status = checkSpan(options, extent))
+        return status;
     Summary summary;
     if (!Summary::build(options.recording, energyPairs(file), &summary, &error))
         return fileError(options.recording, error);

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+struct SwapFileHeader;
+
 // The commands that work on recordings without a window: info, export and
 // stats, besides --version and --help. They need no display, take no
 // single-instance guard and touch neither the unit nor the network, so they
@@ -40,7 +42,21 @@ private:
         bool json = false;
     };
 
+    // The whole records of a recording and the times at its ends.
+    struct Extent
+    {
+        qint64 size = 0;
+        qint64 records = 0;
+        qint64 tornBytes = 0; // after the last whole record
+        double first = std::numeric_limits<double>::quiet_NaN();
+        double last = std::numeric_limits<double>::quiet_NaN();
+        bool timesUsable() const;
+    };
+
     explicit CommandLine(const QStringList& arguments);
+    static bool readExtent(const QString& path, const SwapFileHeader& header, Extent* extent, QString* error);
+    static void warnAbout(const QString& path, const Extent& extent);
+    int checkSpan(const Options& options, const Extent& extent);
     int exec();
     bool parse(const QString& command, Options* options);
     int info(const Options& options);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/csvwriter.h"
 
+#include "base/outputfile.h"
 #include "protocol/channelinfo.h"
 #include "protocol/powerchannels.h"
 #include "recording/swapfile.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -111,8 +113,9 @@ char* appendShortDecimal(char* at, double value)
 bool flush(QIODevice* out, std::vector<char>& buffer, char*& end, QString* error)
 {
     const qint64 size = end - buffer.data();
+    errno = 0;
     if (size > 0 && out->write(buffer.data(), size) != size) {
-        *error = SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + out->errorString();
+        *error = SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + OutputFile::reason(*out, errno);
         return false;
     }
     end = buffer.data();
@@ -222,8 +225,9 @@ bool CsvWriter::write(const SwapFile& swap, double from, double to, QIODevice* o
         return false;
     }
     const QByteArray header = headerLine(columns(swap));
+    errno = 0;
     if (out->write(header) != header.size()) {
-        *error = SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + out->errorString();
+        *error = SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + OutputFile::reason(*out, errno);
         return false;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/statistics.h"
 
+#include "base/jsontext.h"
 #include "base/units.h"
 #include "protocol/powerchannels.h"
 #include "recording/swapfile.h"
@@ -184,7 +185,7 @@ bool spanStatistics(const SwapFile& file, const Summary& summary, double from, d
     if (result.records > 0) {
         if (!reader.time(first, &result.from) || !reader.time(last - 1, &result.to))
             return fail(SwapFile::ReadFailed);
-        result.duration = result.to - result.from + period;
+        result.duration = result.to - result.from;
     }
     for (int k = 0; k < values; ++k) {
         const ChannelInfo info = infoOf(header, channels[k]);
@@ -296,5 +297,5 @@ QString SpanStatistics::toJson() const
         {QStringLiteral("channels"), channelArray},
         {QStringLiteral("pairs"), pairArray},
     };
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(compactJson(object));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/recordingbytes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 // Runs the real program as a user would, with no display of any kind: a
 // command that reached for the window would fail to start here.
@@ -24,9 +26,12 @@ struct Run
     QByteArray err;
 };
 
-Run ampora(const QStringList& arguments)
+// stdoutPath: a file standard output goes to instead of the test.
+Run ampora(const QStringList& arguments, const QString& stdoutPath = QString())
 {
     QProcess process;
+    if (!stdoutPath.isEmpty())
+        process.setStandardOutputFile(stdoutPath);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
@@ -76,6 +81,14 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void brokenTimesAreNoError();
+    void damageIsReportedAlike_data();
+    void damageIsReportedAlike();
+    void spanOutsideTheRecording_data();
+    void spanOutsideTheRecording();
+    void failedOutput_data();
+    void failedOutput();
+    void specialFilesAreWrittenInPlace();
+    void fullDisk();
 
 private:
     QTemporaryDir m_dir;
@@ -93,10 +106,12 @@ void TestCommandLine::initTestCase()
 
 void TestCommandLine::versionAndHelp()
 {
-    const Run version = ampora({QStringLiteral("--version")});
-    QCOMPARE(version.status, 0);
-    QCOMPARE(version.out, "Quenlor Ampora 1.0.6\n");
-    QVERIFY(version.err.isEmpty());
+    for (const char* option : {"--version", "-v"}) {
+        const Run version = ampora({QLatin1String(option)});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, "Quenlor Ampora 1.0.6\n");
+        QVERIFY(version.err.isEmpty());
+    }
 
     const Run help = ampora({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
@@ -112,7 +127,7 @@ void TestCommandLine::info()
     QVERIFY(run.err.isEmpty());
     const QList<QByteArray> lines = run.out.split('\n');
     for (const char* line : {"Model: Kelvane Power 600", "Start: 2026-12-12T14:03:07+01:00", "Rate: 100 Hz",
-                             "Records: 10", "Duration: 0.1 s (0:00:00.1)", "Channels: 3", "  0: 13.8V Voltage [V]",
+                             "Records: 10", "Duration: 0.09 s (0:00:00.09)", "Channels: 3", "  0: 13.8V Voltage [V]",
                              "  1: 13.8V Current [A]", "  13: USB4 Current [A]", "Size: 832 bytes"})
         QVERIFY2(lines.contains(line), line);
 }
@@ -170,7 +185,7 @@ void TestCommandLine::stats()
     const Run text = ampora({QStringLiteral("stats"), m_path});
     QCOMPARE(text.status, 0);
     QVERIFY(text.err.isEmpty());
-    QVERIFY2(text.out.startsWith("Span: 0.000 s – 0.090 s (0.100 s, 10 records)\n"), text.out);
+    QVERIFY2(text.out.startsWith("Span: 0.000 s – 0.090 s (0.090 s, 10 records)\n"), text.out);
     QVERIFY2(text.out.contains("\n#13 USB4 Current: min 0.2000 A, max 9.2000 A,"), text.out);
     QVERIFY(text.out.endsWith('\n'));
 
@@ -276,6 +291,143 @@ void TestCommandLine::brokenTimesAreNoError()
     const Run csv = ampora({QStringLiteral("export"), path});
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, kCsvHeader + "0.01,1,1.1,1.2\n0.02,2,2.1,2.2\n");
+}
+
+// Every command that reads a damaged but readable file says the same of it,
+// on standard error, and still does its work.
+void TestCommandLine::damageIsReportedAlike_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("warning");
+    QTest::addColumn<QByteArray>("duration");
+    const QByteArray whole = RecordingFixture().bytes(4);
+    QTest::newRow("torn") << whole + "torn" << QByteArray("torn record; its last 4 byte(s)")
+                          << QByteArray("Duration: 0.03 s (0:00:00.03)");
+    QByteArray infinite = whole;
+    putDouble(infinite, 512 + 3 * 32, std::numeric_limits<double>::infinity());
+    QTest::newRow("infinite time") << infinite << QByteArray("times of its first or last record are not usable")
+                                   << QByteArray("Duration: unknown");
+    QByteArray huge = whole;
+    putDouble(huge, 512, -9.2e18);
+    QTest::newRow("huge time") << huge << QByteArray("times of its first or last record are not usable")
+                               << QByteArray("Duration: unknown");
+    QByteArray backwards = whole;
+    putDouble(backwards, 512 + 3 * 32, -5);
+    QTest::newRow("backwards") << backwards << QByteArray("times run backwards") << QByteArray("Duration: unknown");
+}
+
+void TestCommandLine::damageIsReportedAlike()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, warning);
+    QFETCH(QByteArray, duration);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.ampora"));
+    QVERIFY(writeBytes(path, bytes));
+    for (const char* command : {"info", "export", "stats"}) {
+        const Run run = ampora({QLatin1String(command), path});
+        QVERIFY2(run.status == 0, command);
+        QVERIFY2(run.err.startsWith("ampora: " + QFile::encodeName(path) + ": warning: "), run.err);
+        QVERIFY2(run.err.contains(warning), run.err);
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(!run.out.isEmpty());
+        if (QByteArray(command) == "info")
+            QVERIFY2(run.out.contains("\n" + duration), run.out);
+    }
+}
+
+void TestCommandLine::spanOutsideTheRecording_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("stats after the end") << QStringList{"stats", "--from", "1000"};
+    QTest::newRow("stats before the start") << QStringList{"stats", "--to", "-1"};
+    QTest::newRow("export after the end") << QStringList{"export", "--from", "0.095", "--to", "7"};
+    QTest::newRow("json after the end") << QStringList{"stats", "--json", "--from=1"};
+}
+
+void TestCommandLine::spanOutsideTheRecording()
+{
+    QFETCH(QStringList, arguments);
+    arguments.insert(1, m_path);
+    const Run run = ampora(arguments);
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("lies outside the recording, which runs from 0 s to 0.09 s"), run.err);
+}
+
+// Output that cannot be written is a failure with the system's reason,
+// whatever the command and wherever the output goes.
+void TestCommandLine::failedOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stdoutPath");
+    const QString full = QStringLiteral("/dev/full");
+    const QString f = QStringLiteral("%RECORDING%");
+    QTest::newRow("info") << QStringList{"info", f} << full;
+    QTest::newRow("stats") << QStringList{"stats", f} << full;
+    QTest::newRow("stats json") << QStringList{"stats", f, "--json"} << full;
+    QTest::newRow("help") << QStringList{"--help"} << full;
+    QTest::newRow("version") << QStringList{"--version"} << full;
+    QTest::newRow("export to standard output") << QStringList{"export", f} << full;
+    QTest::newRow("export to a full device") << QStringList{"export", f, "-o", full} << QString();
+}
+
+void TestCommandLine::failedOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stdoutPath);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    arguments.replaceInStrings(QStringLiteral("%RECORDING%"), m_path);
+    const Run run = ampora(arguments, stdoutPath);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith("ampora: "), run.err);
+    QVERIFY2(run.err.contains("No space left on device"), run.err);
+    QVERIFY2(!run.err.contains("Unknown error"), run.err);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() && !QFileInfo(QStringLiteral("/dev/full")).isFile());
+}
+
+// A FIFO (as a device) is written in place, never replaced by a regular file.
+void TestCommandLine::specialFilesAreWrittenInPlace()
+{
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {fifo});
+    QVERIFY(reader.waitForStarted());
+    const Run run = ampora({QStringLiteral("export"), m_path, QStringLiteral("-o"), fifo, QStringLiteral("--from"),
+                            QStringLiteral("0.08")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(reader.waitForFinished());
+    QCOMPARE(reader.readAllStandardOutput(), kCsvHeader + "0.08,8,8.1,8.2\n0.09,9,9.1,9.2\n");
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+}
+
+// A disk that fills during the export: the reason is the system's, and no
+// half file is left. Needs a small file system of its own, mounted in a
+// private namespace.
+void TestCommandLine::fullDisk()
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        QSKIP("no private mount namespace here");
+    const QString big = m_dir.filePath(QStringLiteral("big.ampora"));
+    QVERIFY(writeBytes(big, RecordingFixture().bytes(20000)));
+    const QString small = m_dir.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(small));
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && \"$2\" export \"$3\" -o \"$1/out.csv\"; "
+                                  "status=$?; ls -A \"$1\" >&2; exit $status"),
+                   QStringLiteral("sh"), small, QStringLiteral(AMPORA_BINARY), big});
+    QVERIFY(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains("No space left on device"), err);
+    QVERIFY2(!err.contains("Unknown error"), err);
+    QVERIFY2(!err.contains("out.csv"), err);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
