@@ -2,6 +2,8 @@
 #include "app/commandline.h"
 
 #include "app/application.h"
+#include "app/checks.h"
+#include "base/jsontext.h"
 #include "base/outputfile.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
@@ -12,7 +14,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -211,7 +217,9 @@ bool CommandLine::parse(const QString& command, Options* options)
         }
         const bool takesValue = (spans && (argument == QLatin1String("--from") || argument == QLatin1String("--to")))
                                 || (command == QLatin1String("export")
-                                    && (argument == QLatin1String("-o") || argument == QLatin1String("--output")));
+                                    && (argument == QLatin1String("-o") || argument == QLatin1String("--output")))
+                                || (command == QLatin1String("stats")
+                                    && (argument == QLatin1String("--check") || argument == QLatin1String("--junit")));
         const bool isFlag = command == QLatin1String("stats") && argument == QLatin1String("--json");
         if (!takesValue && !isFlag) {
             usageError(tr("unknown option \"%1\"").arg(argument), usage);
@@ -236,6 +244,20 @@ bool CommandLine::parse(const QString& command, Options* options)
             options->output = value == QLatin1String("-") ? QString() : value;
             continue;
         }
+        if (argument == QLatin1String("--check")) {
+            Check check;
+            QString problem;
+            if (!Check::parse(value, &check, &problem)) {
+                usageError(problem, usage);
+                return false;
+            }
+            options->checks << check;
+            continue;
+        }
+        if (argument == QLatin1String("--junit")) {
+            options->junit = value;
+            continue;
+        }
         double seconds = 0;
         if (!parseSeconds(value, &seconds)) {
             usageError(tr("%1 needs a number of seconds, not \"%2\"").arg(argument, value), usage);
@@ -249,6 +271,10 @@ bool CommandLine::parse(const QString& command, Options* options)
     }
     if (positional.size() > 1) {
         usageError(tr("one recording only, not \"%1\"").arg(positional.at(1)), usage);
+        return false;
+    }
+    if (!options->junit.isEmpty() && options->checks.isEmpty()) {
+        usageError(tr("--junit needs at least one --check"), usage);
         return false;
     }
     if (options->from > options->to) {
@@ -430,8 +456,34 @@ int CommandLine::stats(const Options& options)
     SpanStatistics statistics;
     if (!spanStatistics(file, summary, options.from, options.to, &statistics, &error))
         return fileError(options.recording, error);
-    print(stdout, (options.json ? statistics.toJson() : statistics.toText()) + QLatin1Char('\n'));
-    return Success;
+    const QList<CheckResult> results = evaluateChecks(options.checks, statistics);
+    if (options.json) {
+        QJsonObject object = QJsonDocument::fromJson(statistics.toJson().toUtf8()).object();
+        if (!options.checks.isEmpty())
+            object.insert(QStringLiteral("checks"), checksToJson(results));
+        print(stdout, QString::fromUtf8(compactJson(object)) + QLatin1Char('\n'));
+    } else {
+        QString text = statistics.toText() + QLatin1Char('\n');
+        for (const CheckResult& result : results)
+            text += result.toText() + QLatin1Char('\n');
+        print(stdout, text);
+    }
+    if (!options.junit.isEmpty()) {
+        OutputFile junit(options.junit);
+        const QByteArray xml = checksToJunit(results, QStringLiteral("ampora stats %1").arg(QFileInfo(options.recording).fileName()));
+        if (!junit.open(&error))
+            return fileError(options.junit, SwapFile::errorText(SwapFile::CreateFailed) + QStringLiteral(": ") + error);
+        errno = 0;
+        if (junit.device()->write(xml) != xml.size()) {
+            error = OutputFile::reason(*junit.device(), errno);
+            junit.cancel();
+            return fileError(options.junit, SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + error);
+        }
+        if (!junit.commit(&error))
+            return fileError(options.junit, SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + error);
+    }
+    const bool allPassed = std::all_of(results.begin(), results.end(), [](const CheckResult& r) { return r.passed; });
+    return allPassed ? Success : CheckFailed;
 }
 
 int CommandLine::usageError(const QString& problem, const QString& usage)
@@ -455,7 +507,7 @@ QString CommandLine::usageOf(const QString& command)
     if (command == QLatin1String("export"))
         return tr("ampora export RECORDING [-o OUT.csv] [--from SECONDS] [--to SECONDS]");
     if (command == QLatin1String("stats"))
-        return tr("ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json]");
+        return tr("ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json] [--check CHECK]... [--junit FILE]");
     return QString();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/checks.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,7 @@ public:
         Success = 0,
         FileError = 1,  // the recording or the output cannot be read or written
         UsageError = 2, // unknown command or option, missing argument, bad number
+        CheckFailed = 3, // stats --check: a condition was not met
     };
 
     // Whether the arguments ask for a command rather than the window: none,
@@ -40,6 +43,8 @@ private:
         double from = -std::numeric_limits<double>::infinity();
         double to = std::numeric_limits<double>::infinity();
         bool json = false;
+        QList<Check> checks;
+        QString junit;
     };
 
     // The whole records of a recording and the times at its ends.

@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <sys/stat.h>
@@ -89,6 +90,9 @@ private slots:
     void failedOutput();
     void specialFilesAreWrittenInPlace();
     void fullDisk();
+    void checks_data();
+    void checks();
+    void checksAsJunit();
 
 private:
     QTemporaryDir m_dir;
@@ -224,6 +228,12 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("empty span") << QStringList{"export", f, "--from", "5", "--to", "1"};
     QTest::newRow("output over the recording") << QStringList{"export", f, "-o", f};
     QTest::newRow("flag with value") << QStringList{"stats", f, "--json=yes"};
+    QTest::newRow("check without statistic") << QStringList{"stats", f, "--check", "1<=5"};
+    QTest::newRow("check of unknown statistic") << QStringList{"stats", f, "--check", "1:median<=5"};
+    QTest::newRow("check with unknown comparison") << QStringList{"stats", f, "--check", "1:max=<5"};
+    QTest::newRow("check against no number") << QStringList{"stats", f, "--check", "1:max<=five"};
+    QTest::newRow("check of export") << QStringList{"export", f, "--check", "1:max<=5"};
+    QTest::newRow("junit without checks") << QStringList{"stats", f, "--junit", "out.xml"};
 }
 
 void TestCommandLine::usageErrors()
@@ -428,6 +438,81 @@ void TestCommandLine::fullDisk()
     QVERIFY2(err.contains("No space left on device"), err);
     QVERIFY2(!err.contains("Unknown error"), err);
     QVERIFY2(!err.contains("out.csv"), err);
+}
+
+// The fixture's channels 0, 1 and 13 hold i, i + 0.1 and i + 0.2 in record i.
+void TestCommandLine::checks_data()
+{
+    QTest::addColumn<QStringList>("checks");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("all met") << QStringList{"0:max<=9", "USB4 Current:min>=0.2", "1:mean==4.6"} << 0
+                             << QStringList{"passed 0:max<=9 (max 9 V)", "passed USB4 Current:min>=0.2 (min 0.2 A)",
+                                            "passed 1:mean==4.6 (mean 4.6 A)"};
+    QTest::newRow("one not met") << QStringList{"0:max<9", "1:count=10"} << 3
+                                 << QStringList{"failed 0:max<9 (max 9 V)", "passed 1:count=10 (count 10)"};
+    QTest::newRow("channel not recorded") << QStringList{"5:max<1"} << 3
+                                          << QStringList{"failed 5:max<1 (channel 5 is not in the recording)"};
+    QTest::newRow("charge of a voltage") << QStringList{"0:charge<1"} << 3
+                                         << QStringList{"failed 0:charge<1 (channel 0 measures no current)"};
+    QTest::newRow("sd and negative values") << QStringList{"13:sd>2.8", "13:min>-1", "13:max!=9.2"} << 3
+                                             << QStringList{"passed 13:sd>2.8 (sd 2.8722813232690143 A)",
+                                                            "passed 13:min>-1 (min 0.2 A)", "failed 13:max!=9.2 (max 9.2 A)"};
+}
+
+void TestCommandLine::checks()
+{
+    QFETCH(QStringList, checks);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    QStringList arguments{QStringLiteral("stats"), m_path};
+    for (const QString& check : checks)
+        arguments << QStringLiteral("--check") << check;
+    const Run run = ampora(arguments);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.isEmpty(), run.err);
+    const QStringList out = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(out.size() > lines.size());
+    QCOMPARE(out.mid(out.size() - lines.size()), lines);
+
+    arguments << QStringLiteral("--json");
+    const Run json = ampora(arguments);
+    QCOMPARE(json.status, status);
+    const QJsonArray results = QJsonDocument::fromJson(json.out).object().value(QLatin1String("checks")).toArray();
+    QCOMPARE(results.size(), checks.size());
+    for (int i = 0; i < checks.size(); ++i) {
+        QCOMPARE(results.at(i).toObject().value(QLatin1String("check")).toString(), checks.at(i));
+        QCOMPARE(results.at(i).toObject().value(QLatin1String("passed")).toBool(), lines.at(i).startsWith(QLatin1String("passed")));
+    }
+}
+
+void TestCommandLine::checksAsJunit()
+{
+    const QString junit = m_dir.filePath(QStringLiteral("checks.xml"));
+    const Run run = ampora({QStringLiteral("stats"), m_path, QStringLiteral("--check"), QStringLiteral("0:max<=9"),
+                            QStringLiteral("--check"), QStringLiteral("1:max<5"), QStringLiteral("--junit"), junit});
+    QCOMPARE(run.status, 3);
+    QXmlStreamReader xml(readFile(junit));
+    QStringList cases;
+    QStringList failures;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("testsuite"))
+            QCOMPARE(xml.attributes().value(QLatin1String("failures")).toString(), QStringLiteral("1"));
+        if (xml.name() == QLatin1String("testcase"))
+            cases << xml.attributes().value(QLatin1String("name")).toString();
+        if (xml.name() == QLatin1String("failure"))
+            failures << xml.attributes().value(QLatin1String("message")).toString();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(cases, (QStringList{"0:max<=9", "1:max<5"}));
+    QCOMPARE(failures, QStringList{"failed 1:max<5 (max 9.1 A)"});
+
+    const Run unwritable = ampora({QStringLiteral("stats"), m_path, QStringLiteral("--check"), QStringLiteral("0:max<=9"),
+                                   QStringLiteral("--junit"), m_dir.filePath(QStringLiteral("no/such/folder.xml"))});
+    QCOMPARE(unwritable.status, 1);
+    QVERIFY2(unwritable.err.contains("No such file or directory"), unwritable.err);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
