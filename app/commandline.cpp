@@ -513,21 +513,28 @@ QString CommandLine::usageOf(const QString& command)
 
 QString CommandLine::help()
 {
-    return tr("Usage: ampora [COMMAND RECORDING [OPTIONS]]\n"
-              "With no command, or only Qt options such as -platform, the window starts.\n"
+    return tr("Usage: ampora [FILE.ampora...]\n"
+              "       ampora COMMAND RECORDING [OPTIONS]\n"
+              "With no command the window starts and opens the recordings named; when a window already runs,\n"
+              "it is handed them. Qt options such as -platform are taken by the window.\n"
               "\n"
               "Commands:\n"
               "  info RECORDING     describe a recording: model, start, rate, records, duration, channels, size\n"
               "  export RECORDING   write its records as CSV, to standard output or to -o OUT.csv\n"
-              "  stats RECORDING    print statistics of its records, as text or as JSON\n"
-              "  --version          print the name and version\n"
-              "  --help             print this help\n"
+              "  stats RECORDING    print statistics of its records, as text or as JSON, and check them\n"
+              "  -v, --version      print the name and version\n"
+              "  -h, --help         print this help\n"
               "\n"
               "Options:\n"
               "  --from SECONDS     only records from this time on, itself included (export, stats)\n"
               "  --to SECONDS       only records up to this time, itself included (export, stats)\n"
               "  -o, --output FILE  write the CSV to FILE instead of standard output (export)\n"
               "  --json             print the statistics as JSON (stats)\n"
+              "  --check CHECK      a condition CHANNEL:STATISTIC<=VALUE, e.g. 1:max<=5 or \"13.8V Current:charge<2\";\n"
+              "                     statistics min, max, mean, sd, charge, count; comparisons <, <=, >, >=, ==, !=;\n"
+              "                     the value in the channel's unit; repeatable (stats)\n"
+              "  --junit FILE       write the checks as a JUnit XML test suite (stats)\n"
               "\n"
-              "Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.\n");
+              "Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error, 3 a check failed.\n"
+              "A damaged recording that can still be read is read, with a warning on standard error.\n");
 }

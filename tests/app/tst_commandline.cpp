@@ -119,8 +119,9 @@ void TestCommandLine::versionAndHelp()
 
     const Run help = ampora({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
-    for (const char* command : {"\n  info RECORDING ", "\n  export RECORDING ", "\n  stats RECORDING ", "\n  --version ",
-                                "\n  --help ", "--from SECONDS", "--to SECONDS", "-o", "--json"})
+    for (const char* command : {"\n  info RECORDING ", "\n  export RECORDING ", "\n  stats RECORDING ", "\n  -v, --version ",
+                                "\n  -h, --help ", "--from SECONDS", "--to SECONDS", "-o", "--json", "--check CHECK",
+                                "--junit FILE", "3 a check failed", "ampora [FILE.ampora...]"})
         QVERIFY2(help.out.contains(command), command);
 }
 
