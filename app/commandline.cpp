@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/checks.h"
+#include "app/unitcommands.h"
 #include "base/jsontext.h"
 #include "base/outputfile.h"
 #include "base/units.h"
@@ -184,6 +185,8 @@ int CommandLine::exec()
     const QString usage = usageOf(command);
     if (usage.isEmpty())
         return usageError(tr("unknown command \"%1\"").arg(command), QString());
+    if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output"))
+        return unitCommand(command);
     Options options;
     if (!parse(command, &options))
         return UsageError;
@@ -192,6 +195,48 @@ int CommandLine::exec()
     if (command == QLatin1String("export"))
         return exportCsv(options);
     return stats(options);
+}
+
+int CommandLine::unitCommand(const QString& command)
+{
+    const QString usage = usageOf(command);
+    const QStringList arguments = m_arguments.mid(1);
+    if (command == QLatin1String("list")) {
+        if (!arguments.isEmpty())
+            return usageError(tr("list takes no arguments"), usage);
+        return UnitCommands::list();
+    }
+    if (command == QLatin1String("output")) {
+        if (arguments.size() != 1 || (arguments.first() != QLatin1String("on") && arguments.first() != QLatin1String("off")))
+            return usageError(tr("output takes on or off"), usage);
+        return UnitCommands::output(arguments.first() == QLatin1String("on"));
+    }
+    bool follow = false;
+    bool json = false;
+    double interval = 1;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments.at(i);
+        QString value;
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
+            value = argument.mid(equals + 1);
+            argument.truncate(equals);
+        }
+        if ((argument == QLatin1String("--follow") || argument == QLatin1String("--json")) && equals < 0) {
+            (argument == QLatin1String("--json") ? json : follow) = true;
+        } else if (argument == QLatin1String("--interval")) {
+            if (equals < 0) {
+                if (i + 1 >= arguments.size())
+                    return usageError(tr("%1 needs a value").arg(argument), usage);
+                value = arguments.at(++i);
+            }
+            if (!parseSeconds(value, &interval) || interval < 0.1)
+                return usageError(tr("--interval needs a number of seconds of at least 0.1, not \"%1\"").arg(value), usage);
+        } else {
+            return usageError(tr("unknown option \"%1\"").arg(argument), usage);
+        }
+    }
+    return UnitCommands::status(follow, interval, json);
 }
 
 // The options after the command; false after reporting a usage error.
@@ -502,6 +547,12 @@ int CommandLine::fileError(const QString& path, const QString& reason)
 
 QString CommandLine::usageOf(const QString& command)
 {
+    if (command == QLatin1String("list"))
+        return tr("ampora list");
+    if (command == QLatin1String("status"))
+        return tr("ampora status [--follow] [--interval SECONDS] [--json]");
+    if (command == QLatin1String("output"))
+        return tr("ampora output on|off");
     if (command == QLatin1String("info"))
         return tr("ampora info RECORDING");
     if (command == QLatin1String("export"))
@@ -522,6 +573,10 @@ QString CommandLine::help()
               "  info RECORDING     describe a recording: model, start, rate, records, duration, channels, size\n"
               "  export RECORDING   write its records as CSV, to standard output or to -o OUT.csv\n"
               "  stats RECORDING    print statistics of its records, as text or as JSON, and check them\n"
+              "  list               list the attached units: serial number, model, whether this user may open them\n"
+              "  status             print the unit's live status; --follow repeats it every --interval SECONDS\n"
+              "                     (default 1), --json prints one JSON object a line\n"
+              "  output on|off      switch the unit's output\n"
               "  -v, --version      print the name and version\n"
               "  -h, --help         print this help\n"
               "\n"
@@ -535,6 +590,7 @@ QString CommandLine::help()
               "                     the value in the channel's unit; repeatable (stats)\n"
               "  --junit FILE       write the checks as a JUnit XML test suite (stats)\n"
               "\n"
-              "Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error, 3 a check failed.\n"
+              "Exit status: 0 done, 1 a file cannot be read or written or the unit cannot be reached,\n"
+              "2 a usage error, 3 a check failed.\n"
               "A damaged recording that can still be read is read, with a warning on standard error.\n");
 }

@@ -64,6 +64,7 @@ private:
     int checkSpan(const Options& options, const Extent& extent);
     int exec();
     bool parse(const QString& command, Options* options);
+    int unitCommand(const QString& command);
     int info(const Options& options);
     int exportCsv(const Options& options);
     int stats(const Options& options);
