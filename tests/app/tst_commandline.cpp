@@ -27,15 +27,32 @@ struct Run
     QByteArray err;
 };
 
+QProcessEnvironment headless()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    return environment;
+}
+
+// The environment of a run against the simulated unit, with its settings.
+QProcessEnvironment withUnit(const QStringList& settings)
+{
+    QProcessEnvironment environment = headless();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(AMPORA_SIM_LIB));
+    for (const QString& setting : settings)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    return environment;
+}
+
 // stdoutPath: a file standard output goes to instead of the test.
-Run ampora(const QStringList& arguments, const QString& stdoutPath = QString())
+Run ampora(const QStringList& arguments, const QString& stdoutPath = QString(),
+           const QProcessEnvironment& base = headless())
 {
     QProcess process;
     if (!stdoutPath.isEmpty())
         process.setStandardOutputFile(stdoutPath);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
+    QProcessEnvironment environment = base;
     // A fixed zone, written as a rule, so no zone database is needed.
     environment.insert(QStringLiteral("TZ"), QStringLiteral("CET-1"));
     process.setProcessEnvironment(environment);
@@ -93,6 +110,10 @@ private slots:
     void checks_data();
     void checks();
     void checksAsJunit();
+    void unitCommands_data();
+    void unitCommands();
+    void statusFollows();
+    void outputReachesTheUnit();
 
 private:
     QTemporaryDir m_dir;
@@ -235,6 +256,12 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("check against no number") << QStringList{"stats", f, "--check", "1:max<=five"};
     QTest::newRow("check of export") << QStringList{"export", f, "--check", "1:max<=5"};
     QTest::newRow("junit without checks") << QStringList{"stats", f, "--junit", "out.xml"};
+    QTest::newRow("list with an argument") << QStringList{"list", f};
+    QTest::newRow("output without state") << QStringList{"output"};
+    QTest::newRow("output to a level") << QStringList{"output", "50"};
+    QTest::newRow("status of a file") << QStringList{"status", f};
+    QTest::newRow("status too often") << QStringList{"status", "--interval", "0"};
+    QTest::newRow("status interval missing") << QStringList{"status", "--follow", "--interval"};
 }
 
 void TestCommandLine::usageErrors()
@@ -514,6 +541,88 @@ void TestCommandLine::checksAsJunit()
                                    QStringLiteral("--junit"), m_dir.filePath(QStringLiteral("no/such/folder.xml"))});
     QCOMPARE(unwritable.status, 1);
     QVERIFY2(unwritable.err.contains("No such file or directory"), unwritable.err);
+}
+
+// Against the simulated unit: what each says, and how it fails.
+void TestCommandLine::unitCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("unit");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("list") << QStringList{"list"} << QStringList{} << 0
+                          << QByteArray("500200000001\tKelvane Power 500\tcan be opened\n") << QByteArray();
+    QTest::newRow("list 600") << QStringList{"list"} << QStringList{"AMPORA_SIM_MODEL=600"} << 0
+                              << QByteArray("500300000001\tKelvane Power 600\tcan be opened\n") << QByteArray();
+    QTest::newRow("list refused") << QStringList{"list"} << QStringList{"AMPORA_SIM_OPEN_DENIED=1"} << 0
+                                  << QByteArray("500200000001\tKelvane Power 500\tcannot be opened: ") << QByteArray();
+    QTest::newRow("list nothing") << QStringList{"list"} << QStringList{"AMPORA_SIM_START=unplugged"} << 0 << QByteArray()
+                                  << QByteArray("ampora: no unit is attached\n");
+    QTest::newRow("status") << QStringList{"status"} << QStringList{"AMPORA_SIM_OUTPUT=off"} << 0
+                            << QByteArray("Kelvane Power 500 500200000001: output off, 13.8V 0.0A;") << QByteArray();
+    QTest::newRow("status 600") << QStringList{"status"} << QStringList{"AMPORA_SIM_MODEL=600"} << 0
+                                << QByteArray("; USB4 ") << QByteArray();
+    QTest::newRow("status refused") << QStringList{"status"} << QStringList{"AMPORA_SIM_OPEN_DENIED=1"} << 1 << QByteArray()
+                                    << QByteArray("ampora: the unit 500200000001 cannot be opened: ");
+    QTest::newRow("status of nothing") << QStringList{"status", "--json"} << QStringList{"AMPORA_SIM_START=unplugged"} << 1
+                                       << QByteArray() << QByteArray("ampora: no unit is attached\n");
+    QTest::newRow("output of nothing") << QStringList{"output", "on"} << QStringList{"AMPORA_SIM_START=unplugged"} << 1
+                                       << QByteArray() << QByteArray("ampora: no unit is attached\n");
+}
+
+void TestCommandLine::unitCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, unit);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const Run run = ampora(arguments, QString(), withUnit(unit));
+    QCOMPARE(run.status, status);
+    QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.contains(out), run.out);
+    QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.startsWith(err), run.err);
+    QCOMPARE(run.err.count('\n'), err.isEmpty() ? 0 : 1);
+}
+
+// One JSON object a line, as long as it runs.
+void TestCommandLine::statusFollows()
+{
+    QProcess process;
+    process.setProcessEnvironment(withUnit({}));
+    process.start(QStringLiteral(AMPORA_BINARY),
+                  {QStringLiteral("status"), QStringLiteral("--follow"), QStringLiteral("--interval=0.1"), QStringLiteral("--json")});
+    QByteArray out;
+    while (out.count('\n') < 3 && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    process.kill();
+    process.waitForFinished();
+    const QList<QByteArray> lines = out.split('\n');
+    QVERIFY2(lines.size() >= 4, out);
+    for (int i = 0; i < 3; ++i) {
+        QJsonParseError error;
+        const QJsonObject status = QJsonDocument::fromJson(lines.at(i), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(status.value(QLatin1String("serial")).toString(), QStringLiteral("500200000001"));
+        QCOMPARE(status.value(QLatin1String("output")).toBool(), true);
+        QCOMPARE(status.value(QLatin1String("output_v")).toDouble(), 13.8);
+        QCOMPARE(status.value(QLatin1String("mains_hz")).toDouble(), 50.0);
+    }
+}
+
+void TestCommandLine::outputReachesTheUnit()
+{
+    const QString trace = m_dir.filePath(QStringLiteral("sim-trace.log"));
+    for (const char* state : {"off", "on"}) {
+        QFile::remove(trace);
+        const Run run = ampora({QStringLiteral("output"), QLatin1String(state)}, QString(),
+                               withUnit({QStringLiteral("AMPORA_SIM_TRACE=") + trace,
+                                         QStringLiteral("AMPORA_SIM_OUTPUT=") + (QByteArray(state) == "on" ? "off" : "on")}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, "Output " + QByteArray(state) + "\n");
+        const QByteArray command = QByteArray(state) == "on" ? "write text \"PSW1\\r\\n\"" : "write text \"PSW0\\r\\n\"";
+        QVERIFY2(readFile(trace).contains(command), readFile(trace));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
