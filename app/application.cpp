@@ -2,12 +2,14 @@
 #include "app/application.h"
 
 #include "app/commandline.h"
+#include "app/dbusservice.h"
 #include "app/instancechannel.h"
 #include "app/mainwindow.h"
 #include "base/runguard.h"
 #include "base/settings.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QLockFile>
 #include <QLoggingCategory>
@@ -54,6 +56,11 @@ int runApplication(int argc, char* argv[])
     });
     if (!files.isEmpty())
         QTimer::singleShot(0, &window, [&window, files] { window.openFiles(files); });
+    // Without a session bus (a bare X session, a container) the window works as before.
+    auto* service = new DBusService(&window);
+    QString busError;
+    if (!service->registerOn(QDBusConnection::sessionBus(), &busError))
+        qInfo().noquote() << "ampora: not offered on the session bus:" << busError;
     // The unsaved recordings are this instance's while it runs; what is there
     // when it takes them over was left by one that ended without closing.
     const QString unsaved = Settings::unsavedRecordingsDir();

@@ -161,11 +161,28 @@ bool UnitCommands::askStatus(QJsonObject* values, QString* text, QString* error)
     PowerPacket packet(reinterpret_cast<const unsigned char*>(report.constData()), int(report.size()));
     PowerDataPacket status(packet);
     const bool model600 = m_device->serialNumber().startsWith(PowerUnit::kModel600Code);
+    *values = statusValues(status, m_device->serialNumber(), on);
+    QString usb = tr("USB1 %1, %2").arg(status.getData(14), status.getData(15));
+    if (model600) {
+        usb += tr("; USB2 %1, %2; USB3 %3, %4; USB4 %5, %6")
+                   .arg(status.getData(16), status.getData(17), status.getData(18), status.getData(19),
+                        status.getData(20), status.getData(21));
+    }
+    *text = tr("%1 %2: output %3, %4 %5; total %6 %7; mains %8 %9; inside %10, outside %11; fan %12; %13")
+                .arg(modelOf(m_device->serialNumber()), m_device->serialNumber(), on ? tr("on") : tr("off"),
+                     status.getData(3), status.getData(4), status.getData(9), status.getData(10), status.getData(5),
+                     status.getData(6))
+                .arg(status.tin(), status.tout(), status.getData(2), usb);
+    return true;
+}
+
+QJsonObject UnitCommands::statusValues(const PowerDataPacket& status, const QString& serial, bool on)
+{
     const auto tenths = [](int value) { return value / 10.0; };
     const auto hundredths = [](int value) { return value / 100.0; };
-    *values = QJsonObject{
-        {QStringLiteral("serial"), m_device->serialNumber()},
-        {QStringLiteral("model"), modelOf(m_device->serialNumber())},
+    QJsonObject values{
+        {QStringLiteral("serial"), serial},
+        {QStringLiteral("model"), modelOf(serial)},
         {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
         {QStringLiteral("output"), on},
         {QStringLiteral("output_v"), tenths(status.outputVoltage())},
@@ -181,24 +198,15 @@ bool UnitCommands::askStatus(QJsonObject* values, QString* text, QString* error)
         {QStringLiteral("usb1_a"), hundredths(status.usb1Current())},
         {QStringLiteral("firmware"), status.version()},
     };
-    QString usb = tr("USB1 %1, %2").arg(status.getData(14), status.getData(15));
-    if (model600) {
-        values->insert(QStringLiteral("usb2_v"), tenths(status.usb2Voltage()));
-        values->insert(QStringLiteral("usb2_a"), hundredths(status.usb2Current()));
-        values->insert(QStringLiteral("usb3_v"), tenths(status.usb3Voltage()));
-        values->insert(QStringLiteral("usb3_a"), hundredths(status.usb3Current()));
-        values->insert(QStringLiteral("usb4_v"), tenths(status.usb4Voltage()));
-        values->insert(QStringLiteral("usb4_a"), hundredths(status.usb4Current()));
-        usb += tr("; USB2 %1, %2; USB3 %3, %4; USB4 %5, %6")
-                   .arg(status.getData(16), status.getData(17), status.getData(18), status.getData(19),
-                        status.getData(20), status.getData(21));
+    if (serial.startsWith(PowerUnit::kModel600Code)) {
+        values.insert(QStringLiteral("usb2_v"), tenths(status.usb2Voltage()));
+        values.insert(QStringLiteral("usb2_a"), hundredths(status.usb2Current()));
+        values.insert(QStringLiteral("usb3_v"), tenths(status.usb3Voltage()));
+        values.insert(QStringLiteral("usb3_a"), hundredths(status.usb3Current()));
+        values.insert(QStringLiteral("usb4_v"), tenths(status.usb4Voltage()));
+        values.insert(QStringLiteral("usb4_a"), hundredths(status.usb4Current()));
     }
-    *text = tr("%1 %2: output %3, %4 %5; total %6 %7; mains %8 %9; inside %10, outside %11; fan %12; %13")
-                .arg(modelOf(m_device->serialNumber()), m_device->serialNumber(), on ? tr("on") : tr("off"),
-                     status.getData(3), status.getData(4), status.getData(9), status.getData(10), status.getData(5),
-                     status.getData(6))
-                .arg(status.tin(), status.tout(), status.getData(2), usb);
-    return true;
+    return values;
 }
 
 int UnitCommands::status(bool follow, double intervalSeconds, bool json)

@@ -206,14 +206,26 @@ void PowerPanel::onStartClicked()
     const QList<int> rows = channels();
     if (rows.isEmpty())
         return;
+    snapCustomRate();
+    const QString rate = isCustom() ? QString::number(ui->spinBoxSampleRate->value())
+                                    : ui->comboBoxSampleRate->currentData().toString();
+    startWith(rate, rows);
+}
+
+bool PowerPanel::startRun(int rate, const QList<int>& rows)
+{
+    if (Helpers::isMeasuring || !ui->btnStart->isEnabled() || rows.isEmpty() || rows.size() > kMaxChannels || rate <= 0)
+        return false;
+    startWith(QString::number(rate), rows);
+    return Helpers::isMeasuring;
+}
+
+void PowerPanel::startWith(const QString& rate, const QList<int>& rows)
+{
     ui->btnStart->setEnabled(false);
     ui->btnCheckPower->setEnabled(false);
     ui->checkBoxTemperature->setEnabled(false);
     ui->btnStop->setEnabled(true);
-
-    snapCustomRate();
-    const QString rate = isCustom() ? QString::number(ui->spinBoxSampleRate->value())
-                                    : ui->comboBoxSampleRate->currentData().toString();
     const QString command = startCommand(rate, rows);
     m_sampleRate = rate;
     m_channels = rows;
