@@ -214,7 +214,9 @@ void PowerPanel::onStartClicked()
 
 bool PowerPanel::startRun(int rate, const QList<int>& rows)
 {
-    if (Helpers::isMeasuring || !ui->btnStart->isEnabled() || rows.isEmpty() || rows.size() > kMaxChannels || rate <= 0)
+    // Start waits for ticked channels; these come with the call.
+    const bool unitReady = HidDevice::device()->isOpen() && (Helpers::powerMode || Helpers::power600Mode);
+    if (Helpers::isMeasuring || !unitReady || rows.isEmpty() || rows.size() > kMaxChannels || rate <= 0)
         return false;
     startWith(QString::number(rate), rows);
     return Helpers::isMeasuring;
