@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/unitcommands.h"
 
+#include "app/dbusservice.h"
 #include "base/jsontext.h"
 #include "device/devicenode.h"
 #include "device/hiddevice.h"
@@ -8,13 +9,19 @@
 #include "protocol/powerdatapacket.h"
 #include "protocol/powerunit.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 // The unit answers within milliseconds; a second covers a busy bus.
@@ -50,6 +57,38 @@ QString answerText(const unsigned char* data)
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 2, Packet::kSize - 2);
     const int end = bytes.indexOf('\r');
     return QString::fromLatin1(bytes.left(end < 0 ? bytes.indexOf('\0') : end)).trimmed();
+}
+// The window, when it runs and holds a unit: then it answers for the unit.
+std::unique_ptr<QDBusInterface> windowHoldingUnit()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QLatin1String(DBusService::kServiceName)))
+        return nullptr;
+    auto window = std::make_unique<QDBusInterface>(QLatin1String(DBusService::kServiceName),
+                                                   QLatin1String(DBusService::kObjectPath),
+                                                   QLatin1String(DBusService::kInterface), bus);
+    const QDBusReply<QVariantMap> status = window->call(QStringLiteral("Status"));
+    if (!status.isValid() || !status.value().value(QStringLiteral("connected")).toBool())
+        return nullptr;
+    return window;
+}
+
+QString windowStatusText(const QVariantMap& status)
+{
+    const auto number = [&status](const char* key) {
+        return QString::number(status.value(QLatin1String(key)).toDouble(), 'g', QLocale::FloatingPointShortest);
+    };
+    const QString serial = status.value(QStringLiteral("serial")).toString();
+    QString text = UnitCommands::tr("%1 %2: output %3").arg(modelOf(serial), serial,
+                                                            status.value(QStringLiteral("output")).toBool()
+                                                                ? UnitCommands::tr("on") : UnitCommands::tr("off"));
+    if (status.contains(QStringLiteral("output_v")))
+        text += UnitCommands::tr(", %1V %2A; mains %3V %4Hz; inside %5°C, outside %6°C")
+                    .arg(number("output_v"), number("output_a"), number("mains_v"), number("mains_hz"),
+                         number("inside_c"), number("outside_c"));
+    if (status.value(QStringLiteral("running")).toBool())
+        text += UnitCommands::tr("; recording");
+    return text + UnitCommands::tr(" (from the window)");
 }
 } // namespace
 
@@ -211,6 +250,24 @@ QJsonObject UnitCommands::statusValues(const PowerDataPacket& status, const QStr
 
 int UnitCommands::status(bool follow, double intervalSeconds, bool json)
 {
+    if (std::unique_ptr<QDBusInterface> window = windowHoldingUnit()) {
+        QElapsedTimer clock;
+        clock.start();
+        for (qint64 line = 0;; ++line) {
+            const QDBusReply<QVariantMap> status = window->call(QStringLiteral("Status"));
+            if (!status.isValid())
+                return fail(tr("the window did not answer: %1").arg(status.error().message()));
+            print(stdout, (json ? QString::fromUtf8(compactJson(QJsonObject::fromVariantMap(status.value())))
+                                : windowStatusText(status.value()))
+                              + QLatin1Char('\n'));
+            if (!follow)
+                return 0;
+            const qint64 due = qint64((line + 1) * intervalSeconds * 1000);
+            QEventLoop wait;
+            QTimer::singleShot(int(std::max<qint64>(0, due - clock.elapsed())), &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+    }
     UnitCommands unit(HidDevice::device());
     QString error;
     if (!unit.open(&error))
@@ -235,6 +292,13 @@ int UnitCommands::status(bool follow, double intervalSeconds, bool json)
 
 int UnitCommands::output(bool on)
 {
+    if (std::unique_ptr<QDBusInterface> window = windowHoldingUnit()) {
+        const QDBusReply<void> reply = window->call(QStringLiteral("SetOutput"), on);
+        if (!reply.isValid())
+            return fail(tr("the window did not switch the output: %1").arg(reply.error().message()));
+        print(stdout, tr("Output %1 (through the window)\n").arg(on ? tr("on") : tr("off")));
+        return 0;
+    }
     UnitCommands unit(HidDevice::device());
     QString error;
     if (!unit.open(&error))

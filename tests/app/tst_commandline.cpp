@@ -40,6 +40,8 @@ QProcessEnvironment withUnit(const QStringList& settings)
 {
     QProcessEnvironment environment = headless();
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(AMPORA_SIM_LIB));
+    // A window of the user's own would answer for the unit instead.
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     for (const QString& setting : settings)
         environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     return environment;
