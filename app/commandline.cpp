@@ -580,6 +580,7 @@ QString CommandLine::help()
               "  status             print the unit's live status; --follow repeats it every --interval SECONDS\n"
               "                     (default 1), --json prints one JSON object a line\n"
               "  output on|off      switch the unit's output\n"
+              "                     (status and output ask the window when it runs and holds the unit)\n"
               "  -v, --version      print the name and version\n"
               "  -h, --help         print this help\n"
               "\n"
