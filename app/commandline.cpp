@@ -2,20 +2,32 @@
 #include "app/commandline.h"
 
 #include "app/application.h"
+#include "app/checks.h"
+#include "app/unitcommands.h"
+#include "base/jsontext.h"
+#include "base/outputfile.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
 #include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
 #include "recording/summarystore.h"
+#include "recording/swapfile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -38,10 +50,22 @@ bool isQtOption(const QByteArray& name)
     return false;
 }
 
+// The first failure to write standard output, kept until the command ends:
+// its exit status and message must not depend on the buffering.
+int g_stdoutErrno = 0;
+
+void noteStdoutFailure()
+{
+    if (g_stdoutErrno == 0)
+        g_stdoutErrno = errno != 0 ? errno : EIO;
+}
+
 void print(FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) && stream == stdout)
+        noteStdoutFailure();
 }
 
 // An ISO 8601 local time with its offset written out, "+00:00" included,
@@ -75,6 +99,14 @@ QString clockText(double seconds)
     return text;
 }
 
+// Times beyond about 30 years of recording are damage, not a run.
+constexpr double kLongestUsableTime = 1e9;
+
+bool usableTime(double seconds)
+{
+    return std::isfinite(seconds) && std::abs(seconds) < kLongestUsableTime;
+}
+
 bool parseSeconds(const QString& text, double* seconds)
 {
     bool ok = false;
@@ -84,13 +116,34 @@ bool parseSeconds(const QString& text, double* seconds)
 
 } // namespace
 
+// A recording to open rather than a command: a file that is there, or one
+// named as recordings are, so that a missing one is reported by the window.
+bool CommandLine::isFileToOpen(const QString& argument)
+{
+    return !usageOf(argument).isEmpty() ? false
+                                        : QFileInfo(argument).isFile()
+                                              || argument.endsWith(QLatin1String(SwapFile::kExtension), Qt::CaseInsensitive);
+}
+
+QStringList CommandLine::filesToOpen(const QStringList& arguments)
+{
+    QStringList files;
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            files << argument;
+    }
+    return files;
+}
+
 bool CommandLine::isCommand(int argc, char* argv[])
 {
     if (argc < 2)
         return false;
     const QByteArray first(argv[1]);
-    if (first == "-h" || first == "--help" || first == "--version" || !first.startsWith('-'))
+    if (first == "-h" || first == "--help" || first == "-v" || first == "--version")
         return true;
+    if (!first.startsWith('-'))
+        return !isFileToOpen(QFile::decodeName(first));
     // Other single-dash options belong to Qt and X, as they always did.
     if (!first.startsWith("--"))
         return false;
@@ -102,10 +155,20 @@ int CommandLine::run(int argc, char* argv[])
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
     QCoreApplication app(argc, argv);
+    // A command reports its own failures in its own words.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nampora.*.warning=false"));
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
-    return CommandLine(arguments).exec();
+    const int status = CommandLine(arguments).exec();
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        noteStdoutFailure();
+    // A command that failed has said why already.
+    if (g_stdoutErrno == 0 || status != Success)
+        return status;
+    print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, tr("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(g_stdoutErrno)))));
+    return FileError;
 }
 
 CommandLine::CommandLine(const QStringList& arguments)
@@ -116,7 +179,7 @@ CommandLine::CommandLine(const QStringList& arguments)
 int CommandLine::exec()
 {
     const QString command = m_arguments.value(0);
-    if (command == QLatin1String("--version")) {
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
         print(stdout, QStringLiteral("%1 %2\n").arg(QLatin1String(kApplicationName), QLatin1String(kApplicationVersion)));
         return Success;
     }
@@ -127,6 +190,8 @@ int CommandLine::exec()
     const QString usage = usageOf(command);
     if (usage.isEmpty())
         return usageError(tr("unknown command \"%1\"").arg(command), QString());
+    if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output"))
+        return unitCommand(command);
     Options options;
     if (!parse(command, &options))
         return UsageError;
@@ -135,6 +200,48 @@ int CommandLine::exec()
     if (command == QLatin1String("export"))
         return exportCsv(options);
     return stats(options);
+}
+
+int CommandLine::unitCommand(const QString& command)
+{
+    const QString usage = usageOf(command);
+    const QStringList arguments = m_arguments.mid(1);
+    if (command == QLatin1String("list")) {
+        if (!arguments.isEmpty())
+            return usageError(tr("list takes no arguments"), usage);
+        return UnitCommands::list();
+    }
+    if (command == QLatin1String("output")) {
+        if (arguments.size() != 1 || (arguments.first() != QLatin1String("on") && arguments.first() != QLatin1String("off")))
+            return usageError(tr("output takes on or off"), usage);
+        return UnitCommands::output(arguments.first() == QLatin1String("on"));
+    }
+    bool follow = false;
+    bool json = false;
+    double interval = 1;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments.at(i);
+        QString value;
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
+            value = argument.mid(equals + 1);
+            argument.truncate(equals);
+        }
+        if ((argument == QLatin1String("--follow") || argument == QLatin1String("--json")) && equals < 0) {
+            (argument == QLatin1String("--json") ? json : follow) = true;
+        } else if (argument == QLatin1String("--interval")) {
+            if (equals < 0) {
+                if (i + 1 >= arguments.size())
+                    return usageError(tr("%1 needs a value").arg(argument), usage);
+                value = arguments.at(++i);
+            }
+            if (!parseSeconds(value, &interval) || interval < 0.1)
+                return usageError(tr("--interval needs a number of seconds of at least 0.1, not \"%1\"").arg(value), usage);
+        } else {
+            return usageError(tr("unknown option \"%1\"").arg(argument), usage);
+        }
+    }
+    return UnitCommands::status(follow, interval, json);
 }
 
 // The options after the command; false after reporting a usage error.
@@ -160,7 +267,9 @@ bool CommandLine::parse(const QString& command, Options* options)
         }
         const bool takesValue = (spans && (argument == QLatin1String("--from") || argument == QLatin1String("--to")))
                                 || (command == QLatin1String("export")
-                                    && (argument == QLatin1String("-o") || argument == QLatin1String("--output")));
+                                    && (argument == QLatin1String("-o") || argument == QLatin1String("--output")))
+                                || (command == QLatin1String("stats")
+                                    && (argument == QLatin1String("--check") || argument == QLatin1String("--junit")));
         const bool isFlag = command == QLatin1String("stats") && argument == QLatin1String("--json");
         if (!takesValue && !isFlag) {
             usageError(tr("unknown option \"%1\"").arg(argument), usage);
@@ -185,6 +294,20 @@ bool CommandLine::parse(const QString& command, Options* options)
             options->output = value == QLatin1String("-") ? QString() : value;
             continue;
         }
+        if (argument == QLatin1String("--check")) {
+            Check check;
+            QString problem;
+            if (!Check::parse(value, &check, &problem)) {
+                usageError(problem, usage);
+                return false;
+            }
+            options->checks << check;
+            continue;
+        }
+        if (argument == QLatin1String("--junit")) {
+            options->junit = value;
+            continue;
+        }
         double seconds = 0;
         if (!parseSeconds(value, &seconds)) {
             usageError(tr("%1 needs a number of seconds, not \"%2\"").arg(argument, value), usage);
@@ -200,12 +323,64 @@ bool CommandLine::parse(const QString& command, Options* options)
         usageError(tr("one recording only, not \"%1\"").arg(positional.at(1)), usage);
         return false;
     }
+    if (!options->junit.isEmpty() && options->checks.isEmpty()) {
+        usageError(tr("--junit needs at least one --check"), usage);
+        return false;
+    }
     if (options->from > options->to) {
         usageError(tr("--from is after --to"), usage);
         return false;
     }
     options->recording = positional.first();
     return true;
+}
+
+// The whole records of the file and the times of the first and the last.
+CommandLine::Extent CommandLine::extentOf(const RecordReader& reader)
+{
+    Extent extent;
+    extent.records = reader.recordCount();
+    extent.tornBytes = reader.tornBytes();
+    if (extent.records > 0) {
+        extent.first = reader.timeAt(0);
+        extent.last = reader.timeAt(extent.records - 1);
+    }
+    return extent;
+}
+
+// What every command says of a damaged file it can still read.
+void CommandLine::warnAbout(const QString& path, const Extent& extent)
+{
+    const auto warn = [&path](const QString& text) {
+        print(stderr, QStringLiteral("%1: %2: %3\n").arg(kProgram, path, tr("warning: %1").arg(text)));
+    };
+    if (extent.tornBytes > 0)
+        warn(tr("the file ends in a torn record; its last %n byte(s) are left out", nullptr, int(std::min<qint64>(extent.tornBytes, INT_MAX))));
+    if (extent.records > 0 && (!usableTime(extent.first) || !usableTime(extent.last)))
+        warn(tr("the times of its first or last record are not usable"));
+    else if (extent.records > 0 && extent.last < extent.first)
+        warn(tr("its times run backwards: the last record is earlier than the first"));
+}
+
+bool CommandLine::Extent::timesUsable() const
+{
+    return records > 0 && usableTime(first) && usableTime(last) && last >= first;
+}
+
+// A span that holds no time of the recording is a mistake, not an empty answer.
+int CommandLine::checkSpan(const Options& options, const Extent& extent)
+{
+    if (!extent.timesUsable())
+        return Success;
+    if (options.from <= extent.last && options.to >= extent.first)
+        return Success;
+    const auto end = [](double seconds, const QString& open) {
+        return std::isfinite(seconds) ? QStringLiteral("%1 s").arg(seconds, 0, 'g', 12) : open;
+    };
+    const QString span = QStringLiteral("%1 – %2").arg(end(options.from, tr("start")), end(options.to, tr("end")));
+    return fileError(options.recording, tr("the span %1 lies outside the recording, which runs from %2 s to %3 s")
+                                            .arg(span, QString::number(extent.first, 'g', 12),
+                                                 QString::number(extent.last, 'g', 12)));
 }
 
 int CommandLine::info(const Options& options)
@@ -219,6 +394,7 @@ int CommandLine::info(const Options& options)
     qint64 usable = 0;
     reader.lastUsable(&last, &usable);
     const double first = usable > 0 ? reader.timeAt(reader.search(0)) : 0.0;
+    warnAbout(options.recording, extentOf(reader));
     const double period = double(header.period) / Units::kPeriodUnitsPerSecond;
 
     QString model;
@@ -231,7 +407,7 @@ int CommandLine::info(const Options& options)
     if (records == 0)
         duration = QStringLiteral("0 s");
     else if (usable > 0 && std::isfinite(first))
-        duration = QStringLiteral("%1 s (%2)").arg(last - first + period, 0, 'g', 12).arg(clockText(last - first + period));
+        duration = QStringLiteral("%1 s (%2)").arg(last - first, 0, 'g', 12).arg(clockText(last - first));
     else
         duration = tr("unknown: no record has a usable time");
 
@@ -262,6 +438,10 @@ int CommandLine::exportCsv(const Options& options)
     if (!reader.open(options.recording))
         return fileError(options.recording, reader.errorString());
     QString error;
+    const Extent extent = extentOf(reader);
+    warnAbout(options.recording, extent);
+    if (const int status = checkSpan(options, extent))
+        return status;
     if (options.output.isEmpty()) {
         // Streamed: what was written before a failure has already gone.
         QFile out;
@@ -274,6 +454,11 @@ int CommandLine::exportCsv(const Options& options)
             print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
             return FileError;
         }
+        errno = 0;
+        if (!out.flush()) {
+            print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, tr("standard output: %1").arg(OutputFile::reason(out, errno))));
+            return FileError;
+        }
         out.close();
         return Success;
     }
@@ -281,16 +466,16 @@ int CommandLine::exportCsv(const Options& options)
     if (QFileInfo(options.output).canonicalFilePath() == QFileInfo(options.recording).canonicalFilePath())
         return usageError(tr("the CSV would replace the recording"), usageOf(QStringLiteral("export")));
     // A failed export leaves no half file behind, nor harms one already there.
-    QSaveFile out(options.output);
-    if (!out.open(QIODevice::WriteOnly))
-        return fileError(options.output, tr("Can't create output file") + QStringLiteral(": ") + out.errorString());
-    if (!CsvWriter::write(reader, options.from, options.to, &out, {}, &error)) {
-        out.cancelWriting();
+    OutputFile out(options.output);
+    if (!out.open(&error))
+        return fileError(options.output, SwapFile::errorText(SwapFile::CreateFailed) + QStringLiteral(": ") + error);
+    if (!CsvWriter::write(reader, options.from, options.to, out.device(), {}, &error)) {
+        out.cancel();
         print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
         return FileError;
     }
-    if (!out.commit())
-        return fileError(options.output, tr("Failed to write to file") + QStringLiteral(": ") + out.errorString());
+    if (!out.commit(&error))
+        return fileError(options.output, SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + error);
     return Success;
 }
 
@@ -304,6 +489,10 @@ int CommandLine::stats(const Options& options)
     SummaryStore store;
     const QList<Summary::Pair> pairs = energyPairs(reader);
     QString error;
+    const Extent extent = extentOf(reader);
+    warnAbout(options.recording, extent);
+    if (const int status = checkSpan(options, extent))
+        return status;
     Summary summary;
     if (store.load(reader, options.recording, pairs, &summary, SummaryStore::Part::WithoutFinestLevel)
         != SummaryStore::Verdict::Taken) {
@@ -315,8 +504,34 @@ int CommandLine::stats(const Options& options)
     SpanStatistics statistics;
     if (!spanStatistics(reader, summary, options.from, options.to, &statistics, &error))
         return fileError(options.recording, error);
-    print(stdout, (options.json ? statistics.toJson() : statistics.toText()) + QLatin1Char('\n'));
-    return Success;
+    const QList<CheckResult> results = evaluateChecks(options.checks, statistics);
+    if (options.json) {
+        QJsonObject object = QJsonDocument::fromJson(statistics.toJson().toUtf8()).object();
+        if (!options.checks.isEmpty())
+            object.insert(QStringLiteral("checks"), checksToJson(results));
+        print(stdout, QString::fromUtf8(compactJson(object)) + QLatin1Char('\n'));
+    } else {
+        QString text = statistics.toText() + QLatin1Char('\n');
+        for (const CheckResult& result : results)
+            text += result.toText() + QLatin1Char('\n');
+        print(stdout, text);
+    }
+    if (!options.junit.isEmpty()) {
+        OutputFile junit(options.junit);
+        const QByteArray xml = checksToJunit(results, QStringLiteral("ampora stats %1").arg(QFileInfo(options.recording).fileName()));
+        if (!junit.open(&error))
+            return fileError(options.junit, SwapFile::errorText(SwapFile::CreateFailed) + QStringLiteral(": ") + error);
+        errno = 0;
+        if (junit.device()->write(xml) != xml.size()) {
+            error = OutputFile::reason(*junit.device(), errno);
+            junit.cancel();
+            return fileError(options.junit, SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + error);
+        }
+        if (!junit.commit(&error))
+            return fileError(options.junit, SwapFile::errorText(SwapFile::WriteFailed) + QStringLiteral(": ") + error);
+    }
+    const bool allPassed = std::all_of(results.begin(), results.end(), [](const CheckResult& r) { return r.passed; });
+    return allPassed ? Success : CheckFailed;
 }
 
 int CommandLine::usageError(const QString& problem, const QString& usage)
@@ -335,32 +550,51 @@ int CommandLine::fileError(const QString& path, const QString& reason)
 
 QString CommandLine::usageOf(const QString& command)
 {
+    if (command == QLatin1String("list"))
+        return tr("ampora list");
+    if (command == QLatin1String("status"))
+        return tr("ampora status [--follow] [--interval SECONDS] [--json]");
+    if (command == QLatin1String("output"))
+        return tr("ampora output on|off");
     if (command == QLatin1String("info"))
         return tr("ampora info RECORDING");
     if (command == QLatin1String("export"))
         return tr("ampora export RECORDING [-o OUT.csv] [--from SECONDS] [--to SECONDS]");
     if (command == QLatin1String("stats"))
-        return tr("ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json]");
+        return tr("ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json] [--check CHECK]... [--junit FILE]");
     return QString();
 }
 
 QString CommandLine::help()
 {
-    return tr("Usage: ampora [COMMAND RECORDING [OPTIONS]]\n"
-              "With no command, or only Qt options such as -platform, the window starts.\n"
+    return tr("Usage: ampora [FILE.ampora...]\n"
+              "       ampora COMMAND RECORDING [OPTIONS]\n"
+              "With no command the window starts and opens the recordings named; when a window already runs,\n"
+              "it is handed them. Qt options such as -platform are taken by the window.\n"
               "\n"
               "Commands:\n"
               "  info RECORDING     describe a recording: model, start, rate, records, duration, channels, size\n"
               "  export RECORDING   write its records as CSV, to standard output or to -o OUT.csv\n"
-              "  stats RECORDING    print statistics of its records, as text or as JSON\n"
-              "  --version          print the name and version\n"
-              "  --help             print this help\n"
+              "  stats RECORDING    print statistics of its records, as text or as JSON, and check them\n"
+              "  list               list the attached units: serial number, model, whether this user may open them\n"
+              "  status             print the unit's live status; --follow repeats it every --interval SECONDS\n"
+              "                     (default 1), --json prints one JSON object a line\n"
+              "  output on|off      switch the unit's output\n"
+              "                     (status and output ask the window when it runs and holds the unit)\n"
+              "  -v, --version      print the name and version\n"
+              "  -h, --help         print this help\n"
               "\n"
               "Options:\n"
               "  --from SECONDS     only records from this time on, itself included (export, stats)\n"
               "  --to SECONDS       only records up to this time, itself included (export, stats)\n"
               "  -o, --output FILE  write the CSV to FILE instead of standard output (export)\n"
               "  --json             print the statistics as JSON (stats)\n"
+              "  --check CHECK      a condition CHANNEL:STATISTIC<=VALUE, e.g. 1:max<=5 or \"13.8V Current:charge<2\";\n"
+              "                     statistics min, max, mean, sd, charge, count; comparisons <, <=, >, >=, ==, !=;\n"
+              "                     the value in the channel's unit; repeatable (stats)\n"
+              "  --junit FILE       write the checks as a JUnit XML test suite (stats)\n"
               "\n"
-              "Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.\n");
+              "Exit status: 0 done, 1 a file cannot be read or written or the unit cannot be reached,\n"
+              "2 a usage error, 3 a check failed.\n"
+              "A damaged recording that can still be read is read, with a warning on standard error.\n");
 }

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "base/outputfile.h"
 #include "plot/glwidget.h"
 #include "plot/plotaxis.h"
 #include "plot/powerplot.h"
@@ -120,24 +121,18 @@ void MainWindow::exportCsv(ExportSpan span)
     const bool ok = runWithProgress(tr("Exporting %1").arg(QFileInfo(path).fileName()), this,
                                     [&](const Progress& progress) {
                                         // Made, written and committed or discarded in this thread.
-                                        QSaveFile out(path);
-                                        if (!out.open(QIODevice::WriteOnly)) {
-                                            error = out.errorString();
+                                        OutputFile out(path);
+                                        if (!out.open(&error))
                                             return false;
-                                        }
                                         const auto told = [&](qint64 done, qint64 total) {
                                             cancelled = !progress(done, total);
                                             return !cancelled;
                                         };
-                                        if (!CsvWriter::write(recording, from, to, &out, told, &error)) {
-                                            out.cancelWriting();
+                                        if (!CsvWriter::write(recording, from, to, out.device(), told, &error)) {
+                                            out.cancel();
                                             return false;
                                         }
-                                        if (!out.commit()) {
-                                            error = out.errorString();
-                                            return false;
-                                        }
-                                        return true;
+                                        return out.commit(&error);
                                     });
     if (ok)
         showStatusMessage(tr("Exported to %1").arg(QDir::toNativeSeparators(path)), 10000);

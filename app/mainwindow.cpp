@@ -111,6 +111,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_popup->hide();
 
     createToolbar();
+    createMenuBar();
     createGuidance();
     createPlotViewEntries();
     statusBar()->addPermanentWidget(m_marquee->parentWidget(), 0);
@@ -400,6 +401,7 @@ bool MainWindow::loadLanguage(const QString& code)
     retranslateGuidance();
     retranslateExport();
     retranslatePlotViewEntries();
+    retranslateMenuBar();
     setWindowTitle(title);
     m_dockControl->setWindowTitle(tr("Control"));
     m_powerPanel->on_translate();

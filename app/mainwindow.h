@@ -147,6 +147,11 @@ public:
     void warnOfBadRecords(const QString& path);
     // Offers the recordings an earlier run of the program left unsaved.
     void offerRecovery();
+    // File → Recover recordings: the same offer, at any time.
+    void recoverRecordings();
+    // Files from the command line or from another start.
+    void openFiles(const QStringList& paths);
+    void showManual();
     void openUnsaved(const QString& path);
     void on_closeTab(int index);
     // Closes the pages after one question about what they would lose;
@@ -177,6 +182,8 @@ private:
     void createDock();
     void createStatusRow();
     void createToolbar();
+    void createMenuBar(); // desktopmenus.cpp
+    void retranslateMenuBar();
     void restoreLayout();
     void storeLayout();
     void connectPanelOnce();
@@ -238,6 +245,11 @@ private:
     QAction* m_overviewAction = nullptr;
     QAction* m_actionSettings = nullptr;
     QAction* m_lanesAction = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_actionRecover = nullptr;
+    QAction* m_actionQuit = nullptr;
+    QAction* m_actionManual = nullptr;
     QAction* m_viewPlotEnd = nullptr; // the plot's entries in the View menu go before it
     QAction* m_viewPanelAction = nullptr;
     QAction* m_viewLightAction = nullptr;

@@ -184,7 +184,7 @@ void HidDevice::reportUnopenable(const hid_device_info* record)
     emit deviceOpenFailed(serial, reason);
 }
 
-QString HidDevice::openFailureReason(const DeviceNode::Diagnosis& diagnosis) const
+QString HidDevice::openFailureReason(const DeviceNode::Diagnosis& diagnosis)
 {
     switch (diagnosis.access) {
     case DeviceNode::Access::NoPermission:

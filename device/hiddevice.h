@@ -68,6 +68,8 @@ public:
     QString serialNumber() const { return m_serialNumber; }
     QString modelCode() const { return m_modelCode; }
     bool bootloaderMode() const { return m_bootloaderMode; }
+    // The words the window and the command line use for why a unit cannot be opened.
+    static QString openFailureReason(const DeviceNode::Diagnosis& diagnosis);
     // Why the last unit reported by deviceOpenFailed could not be opened.
     DeviceNode::Access openFailure() const { return m_openFailure; }
     // Where the device nodes of the USB devices are (tests point it elsewhere).
@@ -101,7 +103,6 @@ private:
     void finishCheck();
     bool openFirstListed();
     void reportUnopenable(const hid_device_info* record);
-    QString openFailureReason(const DeviceNode::Diagnosis& diagnosis) const;
     bool listsOpenDevice() const;
     void deviceLeft();
     void startTimers();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/csvwriter.h"
 
+#include "base/outputfile.h"
 #include "protocol/channelinfo.h"
 #include "protocol/powerchannels.h"
 #include "recording/recordreader.h"
@@ -9,6 +10,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -72,9 +74,11 @@ char* appendShortDecimal(char* at, double value)
     return nullptr;
 }
 
-QString writeError(const QIODevice* out)
+// The system's reason, never Qt's "Unknown error" after a short write.
+QString writeError(const QIODevice* out, int savedErrno)
 {
-    return QCoreApplication::translate("SwapFile", "Failed to write to file") + QStringLiteral(": ") + out->errorString();
+    return QCoreApplication::translate("SwapFile", "Failed to write to file") + QStringLiteral(": ")
+           + OutputFile::reason(*out, savedErrno);
 }
 
 // Formats the records it is handed into text, written to out a few
@@ -108,13 +112,17 @@ public:
     bool flush()
     {
         const qint64 size = m_at - m_text.data();
-        if (!m_failed && size > 0 && m_out->write(m_text.data(), size) != size)
+        errno = 0;
+        if (!m_failed && size > 0 && m_out->write(m_text.data(), size) != size) {
             m_failed = true;
+            m_errno = errno;
+        }
         m_at = m_text.data();
         return !m_failed;
     }
 
     bool failed() const { return m_failed; }
+    int failedErrno() const { return m_errno; }
 
 private:
     QIODevice* m_out;
@@ -122,6 +130,7 @@ private:
     char* m_full;
     char* m_at;
     bool m_failed = false;
+    int m_errno = 0;
 };
 
 } // namespace
@@ -204,8 +213,9 @@ bool CsvWriter::write(const RecordReader& reader, double from, double to, QIODev
         return false;
     }
     const QByteArray header = headerLine(columns(reader));
+    errno = 0;
     if (out->write(header) != header.size()) {
-        *error = writeError(out);
+        *error = writeError(out, errno);
         return false;
     }
     CsvSink sink(out, reader.values());
@@ -215,7 +225,7 @@ bool CsvWriter::write(const RecordReader& reader, double from, double to, QIODev
     };
     const bool read = reader.read(from, to, sink, carryOn);
     if (!sink.flush()) {
-        *error = writeError(out);
+        *error = writeError(out, sink.failedErrno());
         return false;
     }
     if (!read) {

@@ -60,5 +60,5 @@ bool moveWithProgress(const QString& from, const QString& path, QWidget* parent,
 {
     return runWithProgress(
         QCoreApplication::translate("moveWithProgress", "Saving %1").arg(QFileInfo(path).fileName()), parent,
-        [&](const WorkProgress& progress) { return moveFile(from, path, progress, error); });
+        [&](const Progress& progress) { return moveFile(from, path, progress, error); });
 }

@@ -210,14 +210,28 @@ void PowerPanel::onStartClicked()
     const QList<int> rows = channels();
     if (rows.isEmpty())
         return;
+    snapCustomRate();
+    const QString rate = isCustom() ? QString::number(ui->spinBoxSampleRate->value())
+                                    : ui->comboBoxSampleRate->currentData().toString();
+    startWith(rate, rows);
+}
+
+bool PowerPanel::startRun(int rate, const QList<int>& rows)
+{
+    // Start waits for ticked channels; these come with the call.
+    const bool unitReady = HidDevice::device()->isOpen() && (Helpers::powerMode || Helpers::power600Mode);
+    if (Helpers::isMeasuring || !unitReady || rows.isEmpty() || rows.size() > kMaxChannels || rate <= 0)
+        return false;
+    startWith(QString::number(rate), rows);
+    return Helpers::isMeasuring;
+}
+
+void PowerPanel::startWith(const QString& rate, const QList<int>& rows)
+{
     ui->btnStart->setEnabled(false);
     ui->btnCheckPower->setEnabled(false);
     ui->checkBoxTemperature->setEnabled(false);
     ui->btnStop->setEnabled(true);
-
-    snapCustomRate();
-    const QString rate = isCustom() ? QString::number(ui->spinBoxSampleRate->value())
-                                    : ui->comboBoxSampleRate->currentData().toString();
     const QString command = startCommand(rate, rows);
     m_sampleRate = rate;
     m_channels = rows;

@@ -40,6 +40,10 @@ public:
     QList<int> channels() const;
     // What the last start command asked for; the run reads them back.
     QString sampleRate() const { return m_sampleRate; }
+    // Starts a run as Start does, at rate (Hz) with these channels; false when
+    // the panel could not start one now.
+    bool startRun(int rate, const QList<int>& rows);
+    bool isPowerOn() const { return m_powerOn; }
     QList<int> recordedChannels() const { return m_channels; }
 
     virtual void setChannelsTable();
@@ -77,6 +81,7 @@ private:
     void onPowerClicked();
     void onPollTimeout();
     QString startCommand(const QString& rate, const QList<int>& channels) const;
+    void startWith(const QString& rate, const QList<int>& rows);
     void setStartable(bool startable);
     void updateStartTip();
     void setValueText(int row, const QString& text);

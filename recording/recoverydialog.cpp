@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/recoverydialog.h"
 
-#include "base/helpers.h"
 #include "base/settings.h"
 #include "protocol/powerchannels.h"
 #include "recording/movewithprogress.h"
@@ -87,17 +86,39 @@ QString RecoveryDialog::channelsText(const UnsavedRecording& recording)
     return names.join(QStringLiteral(", "));
 }
 
+// A damaged header can hold any start; only a time a run could have had is shown.
+QString RecoveryDialog::startedText(const QDateTime& started)
+{
+    if (!started.isValid() || started.date().year() < 2000 || started.date().year() > 2200)
+        return tr("unknown");
+    return QLocale().toString(started, QLocale::ShortFormat);
+}
+
+// "12.5 s" for a short run, hours, minutes and seconds for a longer one.
+QString RecoveryDialog::lengthText(double seconds)
+{
+    if (seconds == 0)
+        return tr("nothing on disk");
+    if (!(seconds > 0) || !(seconds < 1e9))
+        return tr("unknown");
+    if (seconds < 60)
+        return tr("%1 s").arg(QLocale().toString(seconds, 'f', 1));
+    const qint64 whole = qint64(seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
 void RecoveryDialog::fillTable()
 {
     m_table->setRowCount(int(m_recordings.size()));
     for (int row = 0; row < m_recordings.size(); ++row) {
         const UnsavedRecording& recording = m_recordings.at(row);
-        QString length = tr("nothing on disk");
-        if (!recording.problem.isEmpty())
-            length = recording.problem;
-        else if (recording.records > 0)
-            length = Helpers::timeToString(recording.length, true, 1);
-        m_table->setItem(row, kStarted, new QTableWidgetItem(QLocale().toString(recording.started, QLocale::ShortFormat)));
+        const QString length = !recording.problem.isEmpty() ? recording.problem
+                               : recording.records > 0      ? lengthText(recording.length)
+                                                            : tr("nothing on disk");
+        m_table->setItem(row, kStarted, new QTableWidgetItem(startedText(recording.started)));
         m_table->setItem(row, kLength, new QTableWidgetItem(length));
         m_table->setItem(row, kChannels, new QTableWidgetItem(channelsText(recording)));
         m_table->item(row, kStarted)->setToolTip(QDir::toNativeSeparators(recording.path));

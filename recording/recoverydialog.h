@@ -22,6 +22,8 @@ public:
     QStringList toOpen() const { return m_toOpen; }
 
     static QString channelsText(const UnsavedRecording& recording);
+    static QString startedText(const QDateTime& started);
+    static QString lengthText(double seconds);
 
 private:
     void fillTable();

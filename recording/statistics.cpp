@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/statistics.h"
 
+#include "base/jsontext.h"
 #include "base/units.h"
 #include "protocol/powerchannels.h"
 #include "recording/recordreader.h"
@@ -162,7 +163,7 @@ bool spanStatistics(const RecordReader& reader, const Summary& summary, double f
         result.to = lastUsableBefore(reader, first, last);
         if (!std::isfinite(result.from) || !std::isfinite(result.to))
             return fail(RecordReader::errorText(RecordReader::Failure::ReadFailed));
-        result.duration = result.to - result.from + period;
+        result.duration = result.to - result.from;
     }
     for (int k = 0; k < values; ++k) {
         const ChannelInfo info = infoOf(header, channels[k]);
@@ -286,5 +287,5 @@ QString SpanStatistics::toJson() const
         {QStringLiteral("channels"), channelArray},
         {QStringLiteral("pairs"), pairArray},
     };
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(compactJson(object));
 }

@@ -42,7 +42,7 @@ struct SpanStatistics
 public:
     double from = 0;           // first and last record time in the span, seconds
     double to = 0;
-    double duration = 0;       // to - from + one sample period
+    double duration = 0;       // to - from
     qint64 records = 0;
     QList<ChannelStatistics> channels;
     QList<PairStatistics> pairs;

@@ -2,6 +2,7 @@
 #include "recording/swapfile.h"
 
 #include "base/helpers.h"
+#include "base/outputfile.h"
 #include "base/units.h"
 
 #include <QDateTime>
@@ -450,9 +451,17 @@ bool SwapFile::copyTo(const QString& path, const Progress& progress)
         }
         done += chunk.size();
     }
-    // Commit makes the copy durable and only then gives it its name.
+    // Commit makes the copy durable and only then gives it its name; a full
+    // disk shows in the flush, whose reason the commit would lose.
+    errno = 0;
+    if (!target.flush()) {
+        m_lastError = OutputFile::reason(target, errno);
+        target.cancelWriting();
+        return false;
+    }
+    errno = 0;
     if (!target.commit()) {
-        m_lastError = target.errorString();
+        m_lastError = OutputFile::reason(target, errno);
         return false;
     }
     progress(total, total);

@@ -4,6 +4,7 @@
 #include "recording/summarystore.h"
 #include "support/recordingbytes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -14,8 +15,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <cmath>
+#include <sys/stat.h>
 
 // Runs the real program as a user would, with no display of any kind: a
 // command that reached for the window would fail to start here.
@@ -28,12 +31,34 @@ struct Run
     QByteArray err;
 };
 
-Run ampora(const QStringList& arguments)
+QProcessEnvironment headless()
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
+    return environment;
+}
+
+// The environment of a run against the simulated unit, with its settings.
+QProcessEnvironment withUnit(const QStringList& settings)
+{
+    QProcessEnvironment environment = headless();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(AMPORA_SIM_LIB));
+    // A window of the user's own would answer for the unit instead.
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    for (const QString& setting : settings)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    return environment;
+}
+
+// stdoutPath: a file standard output goes to instead of the test.
+Run ampora(const QStringList& arguments, const QString& stdoutPath = QString(),
+           const QProcessEnvironment& base = headless())
+{
+    QProcess process;
+    if (!stdoutPath.isEmpty())
+        process.setStandardOutputFile(stdoutPath);
+    QProcessEnvironment environment = base;
     // A fixed zone, written as a rule, so no zone database is needed.
     environment.insert(QStringLiteral("TZ"), QStringLiteral("CET-1"));
     process.setProcessEnvironment(environment);
@@ -81,6 +106,21 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void brokenTimesAreNoError();
+    void damageIsReportedAlike_data();
+    void damageIsReportedAlike();
+    void spanOutsideTheRecording_data();
+    void spanOutsideTheRecording();
+    void failedOutput_data();
+    void failedOutput();
+    void specialFilesAreWrittenInPlace();
+    void fullDisk();
+    void checks_data();
+    void checks();
+    void checksAsJunit();
+    void unitCommands_data();
+    void unitCommands();
+    void statusFollows();
+    void outputReachesTheUnit();
 
 private:
     QTemporaryDir m_dir;
@@ -98,15 +138,18 @@ void TestCommandLine::initTestCase()
 
 void TestCommandLine::versionAndHelp()
 {
-    const Run version = ampora({QStringLiteral("--version")});
-    QCOMPARE(version.status, 0);
-    QCOMPARE(version.out, "Quenlor Ampora 1.0.6\n");
-    QVERIFY(version.err.isEmpty());
+    for (const char* option : {"--version", "-v"}) {
+        const Run version = ampora({QLatin1String(option)});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, "Quenlor Ampora 1.0.6\n");
+        QVERIFY(version.err.isEmpty());
+    }
 
     const Run help = ampora({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
-    for (const char* command : {"\n  info RECORDING ", "\n  export RECORDING ", "\n  stats RECORDING ", "\n  --version ",
-                                "\n  --help ", "--from SECONDS", "--to SECONDS", "-o", "--json"})
+    for (const char* command : {"\n  info RECORDING ", "\n  export RECORDING ", "\n  stats RECORDING ", "\n  -v, --version ",
+                                "\n  -h, --help ", "--from SECONDS", "--to SECONDS", "-o", "--json", "--check CHECK",
+                                "--junit FILE", "3 a check failed", "ampora [FILE.ampora...]"})
         QVERIFY2(help.out.contains(command), command);
 }
 
@@ -117,7 +160,7 @@ void TestCommandLine::info()
     QVERIFY(run.err.isEmpty());
     const QList<QByteArray> lines = run.out.split('\n');
     for (const char* line : {"Model: Kelvane Power 600", "Start: 2026-12-12T14:03:07+01:00", "Rate: 100 Hz",
-                             "Records: 10", "Duration: 0.1 s (0:00:00.1)", "Channels: 3", "  0: 13.8V Voltage [V]",
+                             "Records: 10", "Duration: 0.09 s (0:00:00.09)", "Channels: 3", "  0: 13.8V Voltage [V]",
                              "  1: 13.8V Current [A]", "  13: USB4 Current [A]", "Size: 832 bytes"})
         QVERIFY2(lines.contains(line), line);
 }
@@ -175,7 +218,7 @@ void TestCommandLine::stats()
     const Run text = ampora({QStringLiteral("stats"), m_path});
     QCOMPARE(text.status, 0);
     QVERIFY(text.err.isEmpty());
-    QVERIFY2(text.out.startsWith("Span: 0.000 s – 0.090 s (0.100 s, 10 records)\n"), text.out);
+    QVERIFY2(text.out.startsWith("Span: 0.000 s – 0.090 s (0.090 s, 10 records)\n"), text.out);
     QVERIFY2(text.out.contains("\n#13 USB4 Current: min 0.2000 A, max 9.2000 A,"), text.out);
     QVERIFY(text.out.endsWith('\n'));
 
@@ -254,6 +297,18 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("empty span") << QStringList{"export", f, "--from", "5", "--to", "1"};
     QTest::newRow("output over the recording") << QStringList{"export", f, "-o", f};
     QTest::newRow("flag with value") << QStringList{"stats", f, "--json=yes"};
+    QTest::newRow("check without statistic") << QStringList{"stats", f, "--check", "1<=5"};
+    QTest::newRow("check of unknown statistic") << QStringList{"stats", f, "--check", "1:median<=5"};
+    QTest::newRow("check with unknown comparison") << QStringList{"stats", f, "--check", "1:max=<5"};
+    QTest::newRow("check against no number") << QStringList{"stats", f, "--check", "1:max<=five"};
+    QTest::newRow("check of export") << QStringList{"export", f, "--check", "1:max<=5"};
+    QTest::newRow("junit without checks") << QStringList{"stats", f, "--junit", "out.xml"};
+    QTest::newRow("list with an argument") << QStringList{"list", f};
+    QTest::newRow("output without state") << QStringList{"output"};
+    QTest::newRow("output to a level") << QStringList{"output", "50"};
+    QTest::newRow("status of a file") << QStringList{"status", f};
+    QTest::newRow("status too often") << QStringList{"status", "--interval", "0"};
+    QTest::newRow("status interval missing") << QStringList{"status", "--follow", "--interval"};
 }
 
 void TestCommandLine::usageErrors()
@@ -322,6 +377,300 @@ void TestCommandLine::brokenTimesAreNoError()
     const Run csv = ampora({QStringLiteral("export"), path});
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, kCsvHeader + "0.01,1,1.1,1.2\n0.02,2,2.1,2.2\n");
+}
+
+// Every command that reads a damaged but readable file says the same of it,
+// on standard error, and still does its work.
+void TestCommandLine::damageIsReportedAlike_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("warning");
+    QTest::addColumn<QByteArray>("duration");
+    const QByteArray whole = RecordingFixture().bytes(4);
+    QTest::newRow("torn") << whole + "torn" << QByteArray("torn record; its last 4 byte(s)")
+                          << QByteArray("Duration: 0.03 s (0:00:00.03)");
+    QByteArray infinite = whole;
+    putDouble(infinite, 512 + 3 * 32, std::numeric_limits<double>::infinity());
+    QTest::newRow("infinite time") << infinite << QByteArray("times of its first or last record are not usable")
+                                   << QByteArray("Duration: unknown");
+    QByteArray huge = whole;
+    putDouble(huge, 512, -9.2e18);
+    QTest::newRow("huge time") << huge << QByteArray("times of its first or last record are not usable")
+                               << QByteArray("Duration: unknown");
+    QByteArray backwards = whole;
+    putDouble(backwards, 512 + 3 * 32, -5);
+    QTest::newRow("backwards") << backwards << QByteArray("times run backwards") << QByteArray("Duration: unknown");
+}
+
+void TestCommandLine::damageIsReportedAlike()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, warning);
+    QFETCH(QByteArray, duration);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.ampora"));
+    QVERIFY(writeBytes(path, bytes));
+    for (const char* command : {"info", "export", "stats"}) {
+        const Run run = ampora({QLatin1String(command), path});
+        QVERIFY2(run.status == 0, command);
+        QVERIFY2(run.err.startsWith("ampora: " + QFile::encodeName(path) + ": warning: "), run.err);
+        QVERIFY2(run.err.contains(warning), run.err);
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(!run.out.isEmpty());
+        if (QByteArray(command) == "info")
+            QVERIFY2(run.out.contains("\n" + duration), run.out);
+    }
+}
+
+void TestCommandLine::spanOutsideTheRecording_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("stats after the end") << QStringList{"stats", "--from", "1000"};
+    QTest::newRow("stats before the start") << QStringList{"stats", "--to", "-1"};
+    QTest::newRow("export after the end") << QStringList{"export", "--from", "0.095", "--to", "7"};
+    QTest::newRow("json after the end") << QStringList{"stats", "--json", "--from=1"};
+}
+
+void TestCommandLine::spanOutsideTheRecording()
+{
+    QFETCH(QStringList, arguments);
+    arguments.insert(1, m_path);
+    const Run run = ampora(arguments);
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("lies outside the recording, which runs from 0 s to 0.09 s"), run.err);
+}
+
+// Output that cannot be written is a failure with the system's reason,
+// whatever the command and wherever the output goes.
+void TestCommandLine::failedOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stdoutPath");
+    const QString full = QStringLiteral("/dev/full");
+    const QString f = QStringLiteral("%RECORDING%");
+    QTest::newRow("info") << QStringList{"info", f} << full;
+    QTest::newRow("stats") << QStringList{"stats", f} << full;
+    QTest::newRow("stats json") << QStringList{"stats", f, "--json"} << full;
+    QTest::newRow("help") << QStringList{"--help"} << full;
+    QTest::newRow("version") << QStringList{"--version"} << full;
+    QTest::newRow("export to standard output") << QStringList{"export", f} << full;
+    QTest::newRow("export to a full device") << QStringList{"export", f, "-o", full} << QString();
+}
+
+void TestCommandLine::failedOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stdoutPath);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    arguments.replaceInStrings(QStringLiteral("%RECORDING%"), m_path);
+    const Run run = ampora(arguments, stdoutPath);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith("ampora: "), run.err);
+    QVERIFY2(run.err.contains("No space left on device"), run.err);
+    QVERIFY2(!run.err.contains("Unknown error"), run.err);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() && !QFileInfo(QStringLiteral("/dev/full")).isFile());
+}
+
+// A FIFO (as a device) is written in place, never replaced by a regular file.
+void TestCommandLine::specialFilesAreWrittenInPlace()
+{
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {fifo});
+    QVERIFY(reader.waitForStarted());
+    const Run run = ampora({QStringLiteral("export"), m_path, QStringLiteral("-o"), fifo, QStringLiteral("--from"),
+                            QStringLiteral("0.08")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(reader.waitForFinished());
+    QCOMPARE(reader.readAllStandardOutput(), kCsvHeader + "0.08,8,8.1,8.2\n0.09,9,9.1,9.2\n");
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+}
+
+// A disk that fills during the export: the reason is the system's, and no
+// half file is left. Needs a small file system of its own, mounted in a
+// private namespace.
+void TestCommandLine::fullDisk()
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        QSKIP("no private mount namespace here");
+    const QString big = m_dir.filePath(QStringLiteral("big.ampora"));
+    QVERIFY(writeBytes(big, RecordingFixture().bytes(20000)));
+    const QString small = m_dir.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(small));
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && \"$2\" export \"$3\" -o \"$1/out.csv\"; "
+                                  "status=$?; ls -A \"$1\" >&2; exit $status"),
+                   QStringLiteral("sh"), small, QStringLiteral(AMPORA_BINARY), big});
+    QVERIFY(process.waitForFinished(60000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains("No space left on device"), err);
+    QVERIFY2(!err.contains("Unknown error"), err);
+    QVERIFY2(!err.contains("out.csv"), err);
+}
+
+// The fixture's channels 0, 1 and 13 hold i, i + 0.1 and i + 0.2 in record i.
+void TestCommandLine::checks_data()
+{
+    QTest::addColumn<QStringList>("checks");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("all met") << QStringList{"0:max<=9", "USB4 Current:min>=0.2", "1:mean==4.6"} << 0
+                             << QStringList{"passed 0:max<=9 (max 9 V)", "passed USB4 Current:min>=0.2 (min 0.2 A)",
+                                            "passed 1:mean==4.6 (mean 4.6 A)"};
+    QTest::newRow("one not met") << QStringList{"0:max<9", "1:count=10"} << 3
+                                 << QStringList{"failed 0:max<9 (max 9 V)", "passed 1:count=10 (count 10)"};
+    QTest::newRow("channel not recorded") << QStringList{"5:max<1"} << 3
+                                          << QStringList{"failed 5:max<1 (channel 5 is not in the recording)"};
+    QTest::newRow("charge of a voltage") << QStringList{"0:charge<1"} << 3
+                                         << QStringList{"failed 0:charge<1 (channel 0 measures no current)"};
+    QTest::newRow("sd and negative values") << QStringList{"13:sd>2.8", "13:min>-1", "13:max!=9.2"} << 3
+                                             << QStringList{"passed 13:sd>2.8 (sd 2.8722813232690143 A)",
+                                                            "passed 13:min>-1 (min 0.2 A)", "failed 13:max!=9.2 (max 9.2 A)"};
+}
+
+void TestCommandLine::checks()
+{
+    QFETCH(QStringList, checks);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    QStringList arguments{QStringLiteral("stats"), m_path};
+    for (const QString& check : checks)
+        arguments << QStringLiteral("--check") << check;
+    const Run run = ampora(arguments);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.isEmpty(), run.err);
+    const QStringList out = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(out.size() > lines.size());
+    QCOMPARE(out.mid(out.size() - lines.size()), lines);
+
+    arguments << QStringLiteral("--json");
+    const Run json = ampora(arguments);
+    QCOMPARE(json.status, status);
+    const QJsonArray results = QJsonDocument::fromJson(json.out).object().value(QLatin1String("checks")).toArray();
+    QCOMPARE(results.size(), checks.size());
+    for (int i = 0; i < checks.size(); ++i) {
+        QCOMPARE(results.at(i).toObject().value(QLatin1String("check")).toString(), checks.at(i));
+        QCOMPARE(results.at(i).toObject().value(QLatin1String("passed")).toBool(), lines.at(i).startsWith(QLatin1String("passed")));
+    }
+}
+
+void TestCommandLine::checksAsJunit()
+{
+    const QString junit = m_dir.filePath(QStringLiteral("checks.xml"));
+    const Run run = ampora({QStringLiteral("stats"), m_path, QStringLiteral("--check"), QStringLiteral("0:max<=9"),
+                            QStringLiteral("--check"), QStringLiteral("1:max<5"), QStringLiteral("--junit"), junit});
+    QCOMPARE(run.status, 3);
+    QXmlStreamReader xml(readFile(junit));
+    QStringList cases;
+    QStringList failures;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("testsuite"))
+            QCOMPARE(xml.attributes().value(QLatin1String("failures")).toString(), QStringLiteral("1"));
+        if (xml.name() == QLatin1String("testcase"))
+            cases << xml.attributes().value(QLatin1String("name")).toString();
+        if (xml.name() == QLatin1String("failure"))
+            failures << xml.attributes().value(QLatin1String("message")).toString();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(cases, (QStringList{"0:max<=9", "1:max<5"}));
+    QCOMPARE(failures, QStringList{"failed 1:max<5 (max 9.1 A)"});
+
+    const Run unwritable = ampora({QStringLiteral("stats"), m_path, QStringLiteral("--check"), QStringLiteral("0:max<=9"),
+                                   QStringLiteral("--junit"), m_dir.filePath(QStringLiteral("no/such/folder.xml"))});
+    QCOMPARE(unwritable.status, 1);
+    QVERIFY2(unwritable.err.contains("No such file or directory"), unwritable.err);
+}
+
+// Against the simulated unit: what each says, and how it fails.
+void TestCommandLine::unitCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("unit");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("list") << QStringList{"list"} << QStringList{} << 0
+                          << QByteArray("500200000001\tKelvane Power 500\tcan be opened\n") << QByteArray();
+    QTest::newRow("list 600") << QStringList{"list"} << QStringList{"AMPORA_SIM_MODEL=600"} << 0
+                              << QByteArray("500300000001\tKelvane Power 600\tcan be opened\n") << QByteArray();
+    QTest::newRow("list refused") << QStringList{"list"} << QStringList{"AMPORA_SIM_OPEN_DENIED=1"} << 0
+                                  << QByteArray("500200000001\tKelvane Power 500\tcannot be opened: ") << QByteArray();
+    QTest::newRow("list nothing") << QStringList{"list"} << QStringList{"AMPORA_SIM_START=unplugged"} << 0 << QByteArray()
+                                  << QByteArray("ampora: no unit is attached\n");
+    QTest::newRow("status") << QStringList{"status"} << QStringList{"AMPORA_SIM_OUTPUT=off"} << 0
+                            << QByteArray("Kelvane Power 500 500200000001: output off, 13.8V 0.0A;") << QByteArray();
+    QTest::newRow("status 600") << QStringList{"status"} << QStringList{"AMPORA_SIM_MODEL=600"} << 0
+                                << QByteArray("; USB4 ") << QByteArray();
+    QTest::newRow("status refused") << QStringList{"status"} << QStringList{"AMPORA_SIM_OPEN_DENIED=1"} << 1 << QByteArray()
+                                    << QByteArray("ampora: the unit 500200000001 cannot be opened: ");
+    QTest::newRow("status of nothing") << QStringList{"status", "--json"} << QStringList{"AMPORA_SIM_START=unplugged"} << 1
+                                       << QByteArray() << QByteArray("ampora: no unit is attached\n");
+    QTest::newRow("output of nothing") << QStringList{"output", "on"} << QStringList{"AMPORA_SIM_START=unplugged"} << 1
+                                       << QByteArray() << QByteArray("ampora: no unit is attached\n");
+}
+
+void TestCommandLine::unitCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, unit);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const Run run = ampora(arguments, QString(), withUnit(unit));
+    QCOMPARE(run.status, status);
+    QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.contains(out), run.out);
+    QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.startsWith(err), run.err);
+    QCOMPARE(run.err.count('\n'), err.isEmpty() ? 0 : 1);
+}
+
+// One JSON object a line, as long as it runs.
+void TestCommandLine::statusFollows()
+{
+    QProcess process;
+    process.setProcessEnvironment(withUnit({}));
+    process.start(QStringLiteral(AMPORA_BINARY),
+                  {QStringLiteral("status"), QStringLiteral("--follow"), QStringLiteral("--interval=0.1"), QStringLiteral("--json")});
+    QByteArray out;
+    while (out.count('\n') < 3 && process.waitForReadyRead(20000))
+        out += process.readAllStandardOutput();
+    process.kill();
+    process.waitForFinished();
+    const QList<QByteArray> lines = out.split('\n');
+    QVERIFY2(lines.size() >= 4, out);
+    for (int i = 0; i < 3; ++i) {
+        QJsonParseError error;
+        const QJsonObject status = QJsonDocument::fromJson(lines.at(i), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(status.value(QLatin1String("serial")).toString(), QStringLiteral("500200000001"));
+        QCOMPARE(status.value(QLatin1String("output")).toBool(), true);
+        QCOMPARE(status.value(QLatin1String("output_v")).toDouble(), 13.8);
+        QCOMPARE(status.value(QLatin1String("mains_hz")).toDouble(), 50.0);
+    }
+}
+
+void TestCommandLine::outputReachesTheUnit()
+{
+    const QString trace = m_dir.filePath(QStringLiteral("sim-trace.log"));
+    for (const char* state : {"off", "on"}) {
+        QFile::remove(trace);
+        const Run run = ampora({QStringLiteral("output"), QLatin1String(state)}, QString(),
+                               withUnit({QStringLiteral("AMPORA_SIM_TRACE=") + trace,
+                                         QStringLiteral("AMPORA_SIM_OUTPUT=") + (QByteArray(state) == "on" ? "off" : "on")}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, "Output " + QByteArray(state) + "\n");
+        const QByteArray command = QByteArray(state) == "on" ? "write text \"PSW1\\r\\n\"" : "write text \"PSW0\\r\\n\"";
+        QVERIFY2(readFile(trace).contains(command), readFile(trace));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

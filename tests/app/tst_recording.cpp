@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <cmath>
 #include <limits>
 
 using sim::Bus;
@@ -917,6 +918,24 @@ private slots:
         QVERIFY(qAbs(found.at(0).started.secsTo(QDateTime::currentDateTime())) < 60);
         QCOMPARE(RecoveryDialog::channelsText(found.at(0)),
                  QStringLiteral("#0 13.8V Voltage, #1 13.8V Current, #6 Input AC Voltage"));
+    }
+
+    // A damaged header shows as unknown, never as a garbage date or length.
+    void recoveryTimesAreReadable()
+    {
+        QLocale::setDefault(QLocale::c());
+        const struct { double seconds; const char* text; } lengths[] = {
+            {0, "nothing on disk"}, {2.94, "2.9 s"}, {59.96, "60.0 s"}, {60, "0:01:00"}, {134300.4, "37:18:20"},
+            {-1, "unknown"}, {std::numeric_limits<double>::infinity(), "unknown"}, {std::nan(""), "unknown"}, {1e300, "unknown"},
+        };
+        for (const auto& length : lengths)
+            QCOMPARE(RecoveryDialog::lengthText(length.seconds), QLatin1String(length.text));
+        QCOMPARE(RecoveryDialog::startedText(QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2)),
+                 QStringLiteral("unknown"));
+        QCOMPARE(RecoveryDialog::startedText(QDateTime()), QStringLiteral("unknown"));
+        const QDateTime started(QDate(2026, 12, 13), QTime(14, 3));
+        QCOMPARE(RecoveryDialog::startedText(started), QLocale::c().toString(started, QLocale::ShortFormat));
+        QLocale::setDefault(QLocale::system());
     }
 };
 

@@ -28,6 +28,7 @@
 //   grab <path>                   the main window as a PNG file
 //   tabs                          the tab count and texts
 //   key <sequence>                sends a key press to the main window
+//   keylater <sequence>           the same, but answers at once, for a key that opens a modal dialog
 //   palette                       the application's window colour
 //   size                          the main window's width x height
 //   visible <object>              1 or 0
@@ -483,12 +484,19 @@ QString answer(const QString& command, const QStringList& args)
         return tabs();
     if (command == QLatin1String("grab"))
         return window && window->grab().save(args.join(QLatin1Char(' '))) ? QStringLiteral("ok") : QStringLiteral("error");
-    if (command == QLatin1String("key")) {
+    if (command == QLatin1String("key") || command == QLatin1String("keylater")) {
         if (!window)
             return QStringLiteral("error no window");
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         const QKeyCombination key = QKeySequence(args.join(QLatin1Char(' ')))[0];
-        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        if (command == QLatin1String("keylater")) {
+            // A window shortcut needs the window active, as it is under the user's hands; there is
+            // no window manager here to make it so.
+            QApplication::setActiveWindow(window);
+            QTimer::singleShot(0, target, [target, key] { QTest::keyClick(target, key.key(), key.keyboardModifiers()); });
+        }
+        else
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
         return QStringLiteral("ok");
     }
     if (command == QLatin1String("palette"))

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,7 +121,7 @@ void TestStatistics::span()
         QCOMPARE(s.records, records);
         QCOMPARE(s.from, first);
         QCOMPARE(s.to, last);
-        QVERIFY(near(s.duration, last - first + 0.001));
+        QVERIFY(near(s.duration, last - first));
         QCOMPARE(s.channels.size(), 3);
 
         const ChannelStatistics& volts = s.channels[0];
@@ -153,12 +154,14 @@ void TestStatistics::textAndJson()
     QString error;
     QVERIFY(spanStatistics(m_file, m_summary, 0, 20, &s, &error));
     QCOMPARE(s.toText(), QStringLiteral(
-        "Span: 0.000 s – 19.999 s (20.000 s, 20000 records)\n"
+        "Span: 0.000 s – 19.999 s (19.999 s, 20000 records)\n"
         "#0 13.8V Voltage:       min 12.3000 V, max 12.3000 V, mean 12.3000 V, sd 0.0000 V\n"
         "#1 13.8V Current:       min 0.0000 A, max 2.0000 A, mean 1.0000 A, sd 1.0000 A, charge 0.00556 Ah\n"
         "#4 Temperature outside: min 0.0000 C, max 9.0000 C, mean 4.5000 C, sd 2.8723 C\n"
         "13.8V output: energy 0.0683 Wh, mean power 12.3 W"));
 
+    // Numbers as the shortest text that reads back the same, not 19.998999999999999.
+    QVERIFY2(s.toJson().contains(QRegularExpression(QStringLiteral("\"to_s\":19\\.999[,}]"))), qPrintable(s.toJson()));
     const QJsonObject json = QJsonDocument::fromJson(s.toJson().toUtf8()).object();
     QCOMPARE(json.value("from_s").toDouble(), 0.0);
     QCOMPARE(json.value("to_s").toDouble(), 19.999);
