@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 
 #include "app/application.h"
+#include "base/translations.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
 #include "recording/statistics.h"
@@ -101,6 +102,7 @@ int CommandLine::run(int argc, char* argv[])
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
     QCoreApplication app(argc, argv);
+    Translations::installSystemLanguage();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));

@@ -19,6 +19,7 @@
 #include "settings/optionsdialog.h"
 #include "settings/powergetpacket.h"
 #include "updates/updater.h"
+#include "widgets/noticearea.h"
 #include "widgets/widgethelpers.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ void MainWindow::sendPowerRequest(const PowerPacket& request)
 void MainWindow::on_deviceConnected()
 {
     m_deviceFound = true;
+    m_openFailed = false;
     const bool was500 = Helpers::powerMode;
     const bool was600 = Helpers::power600Mode;
     const QString model = HidDevice::device()->modelCode();
@@ -96,7 +98,7 @@ void MainWindow::closeTabsOfOtherModel()
 void MainWindow::setPowerMode()
 {
     m_readoutLabel->show();
-    setWindowTitle(tr(" %1 connected").arg(QStringLiteral("Kelvane Power 500")));
+    retitle(UnitState::Connected);
     connectPanelOnce();
     createDefaultsPower();
     sendCommand(PowerUnit::logStop());
@@ -105,7 +107,6 @@ void MainWindow::setPowerMode()
 void MainWindow::setPower600Mode()
 {
     setPowerMode();
-    setWindowTitle(tr(" %1 connected").arg(QStringLiteral("Kelvane Power 600")));
 }
 
 void MainWindow::createDefaultsPower()
@@ -142,7 +143,8 @@ void MainWindow::on_deviceDisconnected()
         m_powerPanel->logFinished();
         on_stopPowerMeasurement(QString());
     }
-    setWindowTitle(QCoreApplication::applicationName() + tr(" - no device connected"));
+    m_openFailed = false;
+    retitle(UnitState::Absent);
     HidDevice::device()->disconnectDevice();
     m_powerPanel->togglePowerIndicator(false);
     ChannelInfo::removeChannels();
@@ -158,7 +160,9 @@ void MainWindow::on_deviceDisconnected()
 
 void MainWindow::on_deviceOpenFailed(const QString& serial, const QString& reason)
 {
-    setWindowTitle(QCoreApplication::applicationName() + tr(" - unit found but cannot be opened"));
+    m_openFailed = true;
+    retitle(UnitState::CannotOpen);
+    updateHint();
     const QString unit = serial.isEmpty() ? tr("A unit is attached but cannot be opened: %1.").arg(reason)
                                           : tr("A unit (serial number %1) is attached but cannot be opened: %2.")
                                                 .arg(serial, reason.isEmpty() ? tr("access denied") : reason);
@@ -196,7 +200,7 @@ void MainWindow::on_packetReceived(unsigned char* data, int length)
         if (answer.errorCode() != 0)
             showStatusError(tr("FAILED to start measuring: ") + QString::number(answer.errorCode()));
         else if (answer.command() == DeviceControl::kCommandStop)
-            statusBar()->clearMessage();
+            m_notices->clear();
         else
             showStatusMessage(tr("Measuring..."));
         break;

@@ -16,7 +16,9 @@
 #include "recording/powerpanel.h"
 #include "settings/optionsdialog.h"
 #include "settings/optionsdialog500.h"
+#include "updates/downloader.h"
 #include "updates/updater.h"
+#include "widgets/noticearea.h"
 #include "widgets/widgethelpers.h"
 
 #include <QApplication>
@@ -73,9 +75,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_defaultPalette = QApplication::palette();
 
     ui->setupUi(this);
-    setWindowTitle(QCoreApplication::applicationName() + tr(" - no device connected"));
     createDock();
-    setWindowTitle(QCoreApplication::applicationName());
+    retitle(UnitState::Unknown);
 
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::on_currentTabChanged);
     auto* escape = new QShortcut(QKeySequence(QStringLiteral("Esc")), this);
@@ -202,8 +203,11 @@ void MainWindow::createStatusRow()
     m_lostLabel->setStyleSheet(QStringLiteral("QLabel { color: #e02020; border: 0; }"));
     m_lostLabel->hide();
     layout->addWidget(m_lostLabel);
-    layout->addSpacing(300);
     layout->addStrut(0);
+
+    // Left of the permanent row, with all the width it leaves.
+    m_notices = new NoticeArea(this);
+    statusBar()->addWidget(m_notices, 1);
 
     QByteArray document = MarqueeLabel::overCurrentDocument(tr("Attention! The current has exceeded 1A."));
     m_marquee->load(document);
@@ -295,7 +299,7 @@ void MainWindow::createToolbar()
 
     ui->toolBar->addWidget(spacer(QSizePolicy::Expanding, 164, 32));
     auto* zoom = new QToolButton(this);
-    zoom->setText(QStringLiteral("Zoom 1:1"));
+    zoom->setObjectName(QStringLiteral("zoomButton"));
     connect(zoom, &QToolButton::clicked, this, &MainWindow::on_zoom);
     ui->toolBar->addWidget(zoom);
     m_autoscaleButton = new QToolButton(this);
@@ -410,19 +414,41 @@ QString MainWindow::storedSerial()
 
 bool MainWindow::loadLanguage(const QString& code)
 {
-    const QString title = windowTitle();
     const bool loaded = Translations::load(*m_translator, *m_qtTranslator, code);
+    Translations::useLocaleOf(loaded ? code : QStringLiteral("en"));
     QCoreApplication::installTranslator(m_qtTranslator);
     QCoreApplication::installTranslator(m_translator);
     retranslate();
     retranslateGuidance();
     retranslateExport();
     retranslatePlotViewEntries();
-    setWindowTitle(title);
+    retitle(m_unitState);
     m_dockControl->setWindowTitle(tr("Control"));
     m_powerPanel->on_translate();
     on_changeColors();
     return loaded;
+}
+
+void MainWindow::retitle(UnitState state)
+{
+    m_unitState = state;
+    const QString name = QCoreApplication::applicationName();
+    switch (state) {
+    case UnitState::Unknown:
+        setWindowTitle(name);
+        break;
+    case UnitState::Connected:
+        setWindowTitle(tr(" %1 connected")
+                           .arg(Helpers::power600Mode ? QStringLiteral("Kelvane Power 600")
+                                                      : QStringLiteral("Kelvane Power 500")));
+        break;
+    case UnitState::Absent:
+        setWindowTitle(name + tr(" - no device connected"));
+        break;
+    case UnitState::CannotOpen:
+        setWindowTitle(name + tr(" - unit found but cannot be opened"));
+        break;
+    }
 }
 
 void MainWindow::retranslate()
@@ -436,6 +462,8 @@ void MainWindow::retranslate()
     m_viewMenu->setTitle(tr("View"));
     m_viewAction->setText(tr("View"));
     m_timeLabel->setText(tr("Measuring time,sec "));
+    if (auto* zoom = findChild<QToolButton*>(QStringLiteral("zoomButton")))
+        zoom->setText(tr("Zoom 1:1"));
     m_autoscaleButton->setText(tr("Autoscale"));
     m_autoscaleButton->setToolTip(
         tr("Fit the value axes to the data shown. Double-click a value axis to fit only that one"));
@@ -445,23 +473,14 @@ void MainWindow::retranslate()
         plot->xAxis->setLabel(Helpers::timeFormat == 2 ? tr("Time: ") : tr("Time, sec: "));
 }
 
-void MainWindow::showStatus(const QString& text, int timeoutMs, const char* lightColor, const char* darkColor)
-{
-    QStatusBar* bar = statusBar();
-    if (!bar)
-        return;
-    bar->setStyleSheet(QStringLiteral("color: %1").arg(QLatin1String(m_darkColor ? darkColor : lightColor)));
-    bar->showMessage(text, timeoutMs);
-}
-
 void MainWindow::showStatusMessage(const QString& text, int timeoutMs)
 {
-    showStatus(text, timeoutMs, "black", "white");
+    m_notices->show(text, NoticeArea::Severity::Info, timeoutMs);
 }
 
 void MainWindow::showStatusError(const QString& text, int timeoutMs)
 {
-    showStatus(text, timeoutMs, "red", "#ff4444");
+    m_notices->show(text, NoticeArea::Severity::Error, timeoutMs);
 }
 
 void MainWindow::showNoticeOncePerDay(const char* key, const QString& text)
@@ -476,14 +495,34 @@ void MainWindow::showNoticeOncePerDay(const char* key, const QString& text)
     settings.setValue(path, now);
 }
 
+// A failed check, asked for or automatic, shows until a check succeeds.
+void MainWindow::showUpdateCheck(const Downloader* answer, const QString& what)
+{
+    if (!answer)
+        return;
+    if (answer->error().isEmpty()) {
+        m_notices->clearIf(m_updateNotice);
+        return;
+    }
+    const QString why = answer->failure() == Downloader::kUnreadableAnswer
+                            ? tr("the update server answered, but the answer could not be used: %1")
+                            : tr("the update server could not be reached: %1");
+    m_updateNotice = what + QLatin1Char(' ') + why.arg(answer->error());
+    // Not over a notice that matters more (a unit that cannot be opened).
+    if (m_notices->text().isEmpty() || m_notices->severity() == NoticeArea::Severity::Info)
+        m_notices->show(m_updateNotice, NoticeArea::Severity::Warning);
+}
+
 void MainWindow::on_newSWAvailable(bool _available)
 {
+    showUpdateCheck(m_updater->softwareDownloader(), tr("The check for new software failed:"));
     if (_available)
         showNoticeOncePerDay("sw_notify_time", tr("A new software version is available. Go to Settings to update."));
 }
 
 void MainWindow::on_newFWAvailable(bool _available)
 {
+    showUpdateCheck(m_updater->firmwareDownloader(), tr("The check for new firmware failed:"));
     if (_available)
         showNoticeOncePerDay("fw_notify_time", tr("A new firmware version is available. Go to Settings to update."));
 }
@@ -533,6 +572,8 @@ void MainWindow::connectOptionsDialog(OptionsDialogBase* dialog)
 {
     connect(dialog, &OptionsDialogBase::languageChanged, this, [this](int index) {
         m_language = index;
+        // Kept at once: a program ended otherwise than by its window keeps the choice too.
+        Settings().setValue(QStringLiteral("Options/language"), index);
         loadLanguage(Settings::languageCodes().value(index, Settings::languageCodes().first()));
     });
     connect(dialog, &OptionsDialogBase::timeFormatChanged, this, &MainWindow::on_timeFormatChanged);
@@ -560,6 +601,7 @@ void MainWindow::runOptionsDialog(OptionsDialogBase* dialog, const PowerPacket& 
 void MainWindow::on_changeColorTheme(bool dark)
 {
     m_darkColor = dark;
+    m_notices->setDark(dark);
     if (dark) {
         QApplication::setPalette(WidgetHelpers::darkPalette());
         qApp->setStyleSheet(QLatin1String(kDockStyleDark));

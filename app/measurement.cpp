@@ -16,6 +16,7 @@
 #include "recording/powerpanel.h"
 #include "recording/runparameters.h"
 #include "recording/swapfile.h"
+#include "widgets/noticearea.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 constexpr qint64 kSpaceCheckPeriodMs = 5000;
@@ -177,8 +179,11 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     showLostSamples(0, 0);
     Helpers::isMeasuring = true;
     OverCurrent::instance()->hideOverCurrent();
+    // What the last run ended with is no longer true now.
     if (m_timeLimit != -1)
         showStatusMessage(tr("Stops after %1 s (time limit)").arg(m_timeLimit));
+    else
+        m_notices->clear();
     sendCommand(command);
 }
 
@@ -309,12 +314,19 @@ void MainWindow::replotNow()
 void MainWindow::showLostSamples(quint64 lost, quint64 glitches)
 {
     QStringList texts;
-    if (lost > 0)
-        texts << tr("%1 samples lost").arg(lost);
-    if (glitches > 0)
-        texts << tr("%1 corrupt sample counters (their samples kept)").arg(glitches);
-    if (m_ignoredReports > 0)
-        texts << tr("%1 unexpected answers ignored").arg(m_ignoredReports);
+    // The count is %n for the plural forms; one is said apart, as English has no form for it without a file.
+    if (lost == 1)
+        texts << tr("1 sample lost");
+    else if (lost > 1)
+        texts << tr("%n samples lost", nullptr, int(std::min<quint64>(lost, INT_MAX)));
+    if (glitches == 1)
+        texts << tr("1 corrupt sample counter (its samples kept)");
+    else if (glitches > 1)
+        texts << tr("%n corrupt sample counters (their samples kept)", nullptr, int(std::min<quint64>(glitches, INT_MAX)));
+    if (m_ignoredReports == 1)
+        texts << tr("1 unexpected answer ignored");
+    else if (m_ignoredReports > 1)
+        texts << tr("%n unexpected answers ignored", nullptr, int(std::min<quint64>(m_ignoredReports, INT_MAX)));
     m_lostLabel->setVisible(!texts.isEmpty());
     m_lostLabel->setText(texts.join(QStringLiteral(", ")));
 }

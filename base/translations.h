@@ -18,4 +18,13 @@ QStringList folders();
 // program's file was found.
 bool load(QTranslator& ui, QTranslator& qt, const QString& code);
 
+// Numbers, dates and times as the language writes them: the system's own
+// conventions when its language is this one, else the language's usual ones.
+// Thousands are never grouped, so numbers stay one word.
+void useLocaleOf(const QString& code);
+
+// For the command line: the texts in the language the environment asks for
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), installed into the application.
+void installSystemLanguage();
+
 } // namespace Translations

@@ -12,6 +12,7 @@
 #include "recording/powerpanel.h"
 #include "sim/simulatedunit.h"
 #include "support/warnings.h"
+#include "widgets/noticearea.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(ChannelInfo::channelCount(), rows);
         QCOMPARE(m_window->findChild<QTableWidget*>(QStringLiteral("tableWidget"))->rowCount(), rows);
         QCOMPARE(traceOf(m_unit), (QStringList{"text \"LOGSTOP\\n\"", "info-request"}));
-        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Device connected"));
+        QCOMPARE(m_window->notices()->text(), QStringLiteral("Device connected"));
     }
 
     void removalIsReported()
@@ -154,8 +155,8 @@ private slots:
         m_unit->unplug();
         HidDevice::device()->checkTimerTick();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quenlor Ampora - no device connected"));
-        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Device disconnected"));
-        QCOMPARE(m_window->statusBar()->styleSheet(), QStringLiteral("color: red"));
+        QCOMPARE(m_window->notices()->text(), QStringLiteral("Device disconnected"));
+        QCOMPARE(m_window->notices()->styleSheet(), QStringLiteral("color: red"));
         QVERIFY(!Helpers::isMeasuring);
         QCOMPARE(ChannelInfo::channelCount(), 0);
         QVERIFY(Helpers::powerMode); // the mode stays until the next connection
@@ -167,7 +168,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open")));
         HidDevice::device()->searchDevice(true);
         QVERIFY(m_window->windowTitle().contains(QStringLiteral("cannot be opened")));
-        const QString status = m_window->statusBar()->currentMessage();
+        const QString status = m_window->notices()->text();
         QVERIFY2(status.contains(QStringLiteral("60-kelvane-power.rules")), qPrintable(status));
         QVERIFY(status.contains(QStringLiteral("udevadm")));
     }
@@ -286,7 +287,7 @@ private slots:
         QFETCH(QString, message);
         m_window->showStatusMessage(QStringLiteral("before"));
         inject(report);
-        QCOMPARE(m_window->statusBar()->currentMessage(), message);
+        QCOMPARE(m_window->notices()->text(), message);
     }
 
     void panelIsConnectedOnceAcrossReconnects()
@@ -321,16 +322,16 @@ private slots:
     void updateNoticeOncePerDay()
     {
         m_window->on_newSWAvailable(false);
-        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(m_window->notices()->text().isEmpty());
         m_window->on_newSWAvailable(true);
-        QCOMPARE(m_window->statusBar()->currentMessage(),
+        QCOMPARE(m_window->notices()->text(),
                  QStringLiteral("A new software version is available. Go to Settings to update."));
         QVERIFY(Settings().value(QStringLiteral("Update/sw_notify_time")).toLongLong() > 0);
-        m_window->statusBar()->clearMessage();
+        m_window->notices()->clear();
         m_window->on_newSWAvailable(true);
-        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(m_window->notices()->text().isEmpty());
         m_window->on_newFWAvailable(true);
-        QCOMPARE(m_window->statusBar()->currentMessage(),
+        QCOMPARE(m_window->notices()->text(),
                  QStringLiteral("A new firmware version is available. Go to Settings to update."));
     }
 
