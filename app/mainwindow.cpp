@@ -18,6 +18,7 @@
 #include "settings/optionsdialog500.h"
 #include "updates/downloader.h"
 #include "updates/updater.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/noticearea.h"
 #include "widgets/widgethelpers.h"
 
@@ -279,7 +280,7 @@ void MainWindow::createToolbar()
     ui->toolBar->addWidget(spacer(QSizePolicy::Expanding, 164, 32));
 
     const QString timeTip = tr("Stop measurements after the specified number of seconds");
-    m_timeLabel = new QLabel(tr("Measuring time,sec "), this);
+    m_timeLabel = new ElidedLabel(tr("Measuring time,sec "), this);
     m_timeLabelAction = ui->toolBar->addWidget(m_timeLabel);
     m_timeLabelAction->setToolTip(timeTip);
 
@@ -291,7 +292,9 @@ void MainWindow::createToolbar()
     m_timeCombo->addItem(tr("Custom: ") + QString::number(customSeconds), customSeconds);
     m_timeCombo->setCurrentIndex(qBound(0, timeIndex, m_timeCombo->count() - 1));
     m_timeCombo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_timeCombo->setMinimumWidth(100);
+    // As wide as the numbers: the toolbar needs its room in longer languages.
+    m_timeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_timeCombo->setMinimumContentsLength(4);
     m_timeCombo->setToolTip(timeTip);
     m_timeLimit = m_timeCombo->currentData().toInt();
     connect(m_timeCombo, &QComboBox::activated, this, &MainWindow::on_comboboxTimeAcivated);

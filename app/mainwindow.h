@@ -38,6 +38,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class CentredHint;
+class ElidedLabel;
 class NoticeArea;
 class QTranslator;
 class QWidgetAction;
@@ -252,7 +253,7 @@ private:
     QAction* m_viewLightAction = nullptr;
     QAction* m_viewDarkAction = nullptr;
     CentredHint* m_hint = nullptr; // what to do on an empty tab
-    QLabel* m_timeLabel = nullptr;
+    ElidedLabel* m_timeLabel = nullptr;
     QToolButton* m_autoscaleButton = nullptr;
     QAction* m_timeLabelAction = nullptr;
     QComboBox* m_timeCombo = nullptr;

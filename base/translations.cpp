@@ -12,12 +12,18 @@ namespace Translations {
 
 QStringList folders()
 {
-    QStringList result =
-        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("ampora"), QStandardPaths::LocateDirectory);
+    // The program's own folders first: a build beside an installed package
+    // must show its own texts, not the package's older ones.
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString above = QDir(programFolder + QStringLiteral("/..")).canonicalPath();
-    for (const QString& folder : {above, programFolder}) {
+    QStringList result;
+    for (const QString& folder : {programFolder, above}) {
         if (!folder.isEmpty() && !result.contains(folder))
+            result << folder;
+    }
+    for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("ampora"),
+                                                           QStandardPaths::LocateDirectory)) {
+        if (!result.contains(folder))
             result << folder;
     }
     return result;

@@ -7,9 +7,9 @@ class QTranslator;
 
 namespace Translations {
 
-// Where the "QtLanguage_" files are looked for, in order: the system's data
-// folders (a package puts them in /usr/share/ampora), the folder above the
-// program's own, and the program's own folder (a build tree).
+// Where the "QtLanguage_" files are looked for, in order: the program's own
+// folder (a build tree), the folder above it, and the system's data folders
+// (a package puts them in /usr/share/ampora).
 QStringList folders();
 
 // Loads the program's texts for a language code into `ui` and Qt's own

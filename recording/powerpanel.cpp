@@ -72,6 +72,8 @@ PowerPanel::PowerPanel(QWidget* parent)
 {
     ui->setupUi(this);
     ui->checkBoxFilter->hide();
+    // A name longer than its column ends in "…"; the row's tooltip has it whole.
+    ui->tableWidget->setTextElideMode(Qt::ElideRight);
     ui->checkBoxTemperature->setText(kDegree + QStringLiteral(", ") + ui->checkBoxTemperature->text());
 
     m_pixmapOn = indicator(QStringLiteral(":/res/bullet_ball_green.png"));

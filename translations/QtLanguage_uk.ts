@@ -450,7 +450,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Measuring time,sec </source>
-        <translation>Час вимірювання, sec </translation>
+        <translation>Час вимірювання, s </translation>
     </message>
     <message>
         <source>Custom: </source>
@@ -482,7 +482,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Time, sec: </source>
-        <translation>Час, sec: </translation>
+        <translation>Час, s: </translation>
     </message>
     <message>
         <source>A new software version is available. Go to Settings to update.</source>
@@ -498,7 +498,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Time, sec</source>
-        <translation>Час, sec</translation>
+        <translation>Час, s</translation>
     </message>
     <message>
         <source>Capture </source>
@@ -872,7 +872,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Power 600 Settings</source>
-        <translation>Налаштування Power 600</translation>
+        <translation>Налаштування блока</translation>
     </message>
     <message>
         <source>Power</source>
@@ -948,7 +948,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>sec</source>
-        <translation>sec</translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>Show TOTAL</source>
@@ -1187,7 +1187,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Power 500 Settings</source>
-        <translation>Налаштування Power 500</translation>
+        <translation>Налаштування блока</translation>
     </message>
     <message>
         <source>Power</source>
@@ -1259,7 +1259,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>sec</source>
-        <translation>sec</translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>Show TOTAL</source>

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 
 # The names the unit and its channels go by, which are not translated.
-names='Kelvane Power (500|600)|Quenlor Ampora|Ampora|USB[0-9]?|13\.8V|[0-9.,]+ ?(V|A|W|Wh|Ah|Hz|MB|ms|s)\b|\b(V|A|W|Wh|Ah|Hz|kHz|MB|ms|s|sd)\b|°[CF]|Qt'
+names='Kelvane Power( 500| 600)?|Quenlor Ampora|Ampora|USB[0-9]?|13\.8V|[0-9.,]+ ?(V|A|W|Wh|Ah|Hz|MB|ms|s)\b|\b(V|A|W|Wh|Ah|Hz|kHz|MB|ms|s)\b|°[CF]|Qt'
 
 # english_free WHAT: no English left on what is shown.
 english_free() {
@@ -52,11 +52,12 @@ grab run-ukrainian
 english_free "the window during a run"
 nothing_clipped "the window during a run"
 
-probe key Esc >/dev/null
+probe click btnStop >/dev/null
 expect_probe 20 1 enabled btnStart
 probe click statisticsButton >/dev/null
 expect_probe 10 1 visible statisticsText
-wait_until 20 bash -c "[ \"\$(probe plaintext statisticsText)\" != '' ]"
+statistics_shown() { case "$(probe plaintext statisticsText)" in *"#0"*) return 0 ;; *) return 1 ;; esac; }
+wait_until 20 statistics_shown || fail "no statistics: $(probe plaintext statisticsText)"
 case "$(probe plaintext statisticsText)" in
     *"Температура"*) ;;
     *) fail "channel names in the statistics: $(probe plaintext statisticsText)" ;;
@@ -69,6 +70,11 @@ probe click Налаштування >/dev/null
 expect_probe 10 "Налаштування" title dialog
 probe tab tabWidget 2 >/dev/null
 expect_probe 10 "Kelvane Power 500" text modelLabel
+# The check at the connection failed while the window was English; asked
+# again, the update server (a closed port here) is said not to answer.
+probe click btnCheckUpdateFirm >/dev/null
+fresh_failure() { case "$(probe text labelFWVersionAvailable)" in "Не вдалося зв’язатися"*) ! probe text labelFWVersionAvailable | grep -q Connection ;; *) return 1 ;; esac; }
+wait_until 20 fresh_failure || fail "firmware check: $(probe text labelFWVersionAvailable)"
 probe grabdialog "$E2E_OUT/update-ukrainian.png" >/dev/null
 english_free "the Update page"
 nothing_clipped "the Update page"
@@ -105,4 +111,6 @@ case "$(probe cell tableWidget 4 0)" in
 esac
 grab english-again
 nothing_clipped "the English window"
+# The search above sees English where there is some.
+[ -n "$(probe english "$names")" ] || fail "no English found in the English window"
 echo PASS

@@ -516,7 +516,8 @@ QString englishTexts(const QString& allowed)
 int shortfall(QWidget* widget)
 {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (label->text().isEmpty() || label->pixmap().isNull() == false)
+        // Elided with the whole text as tooltip is read in full there.
+        if (label->text().isEmpty() || !label->pixmap().isNull() || label->toolTip() == shownText(label))
             return 0;
         if (label->wordWrap())
             return std::max(0, label->heightForWidth(label->width()) - label->height());
@@ -560,9 +561,16 @@ QString clippedTexts()
                         if (!item || item->text().isEmpty() || !item->toolTip().isEmpty())
                             continue;
                         const int indicator = (item->flags() & Qt::ItemIsUserCheckable) ? 24 : 0;
-                        const int needed = table->fontMetrics().horizontalAdvance(item->text()) + indicator + 8;
-                        if (needed > table->columnWidth(c))
-                            found << describe(table) + QStringLiteral(": ") + item->text();
+                        const int width = table->columnWidth(c) - indicator - 8;
+                        const QFontMetrics metrics = table->fontMetrics();
+                        // A wrapping table has the row's height for the lines.
+                        const bool fits = table->wordWrap()
+                                              ? metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, item->text())
+                                                        .height() <= table->rowHeight(r)
+                                              : metrics.horizontalAdvance(item->text()) <= width;
+                        const QString entry = describe(table) + QStringLiteral(": ") + item->text();
+                        if (!fits && !found.contains(entry))
+                            found << entry;
                     }
                 }
                 continue;
@@ -571,11 +579,16 @@ QString clippedTexts()
                 // Entries the toolbar had no room for wait behind its "»" button.
                 for (QAction* action : toolbar->actions()) {
                     QWidget* shown = toolbar->widgetForAction(action);
-                    if (shown && !shown->isVisible() && action->isVisible() && !action->isSeparator())
-                        found << describe(toolbar) + QStringLiteral(" overflow: ")
-                                     + (action->text().isEmpty() && qobject_cast<QAbstractButton*>(shown)
-                                            ? qobject_cast<QAbstractButton*>(shown)->text()
-                                            : action->text());
+                    if (!shown || shown->isVisible() || !action->isVisible() || action->isSeparator())
+                        continue;
+                    QString text = action->text();
+                    if (auto* button = qobject_cast<QAbstractButton*>(shown); button && text.isEmpty())
+                        text = button->text();
+                    else if (auto* label = qobject_cast<QLabel*>(shown); label && text.isEmpty())
+                        text = label->text();
+                    const QString entry = describe(toolbar) + QStringLiteral(" overflow: ") + text;
+                    if (!text.isEmpty() && !found.contains(entry))
+                        found << entry;
                 }
                 continue;
             }
@@ -589,7 +602,9 @@ QString clippedTexts()
                     text = group->title();
                 else if (auto* combo = qobject_cast<QComboBox*>(widget))
                     text = combo->currentText();
-                found << describe(widget) + QStringLiteral(": ") + text;
+                const QString entry = describe(widget) + QStringLiteral(": ") + text;
+                if (!found.contains(entry)) // a dialog is also a child of the window
+                    found << entry;
             }
         }
     }
