@@ -155,7 +155,7 @@ void MainWindow::on_deviceDisconnected()
     m_powerPanel->unitGone();
     GLWidget* shown = currentWidget();
     m_actionSave->setEnabled(shown && !shown->swapFile()->fileName().isEmpty());
-    showStatusError(tr("Device disconnected"));
+    m_notices->show([] { return tr("Device disconnected"); }, NoticeArea::Severity::Error);
 }
 
 void MainWindow::on_deviceOpenFailed(const QString& serial, const QString& reason)
@@ -163,19 +163,22 @@ void MainWindow::on_deviceOpenFailed(const QString& serial, const QString& reaso
     m_openFailed = true;
     retitle(UnitState::CannotOpen);
     updateHint();
-    const QString unit = serial.isEmpty() ? tr("A unit is attached but cannot be opened: %1.").arg(reason)
-                                          : tr("A unit (serial number %1) is attached but cannot be opened: %2.")
-                                                .arg(serial, reason.isEmpty() ? tr("access denied") : reason);
-    const QString fix = HidDevice::device()->openFailure() == DeviceNode::Access::InUse
-                            ? tr("Close the other program, then plug the unit in again.")
-                            : tr("The udev rule 60-kelvane-power.rules lets you open it. The package installs it "
-                                 "as /usr/lib/udev/rules.d/60-kelvane-power.rules; a build from source needs: "
-                                 "sudo install -m 644 packaging/60-kelvane-power.rules /etc/udev/rules.d/. Then run "
-                                 "sudo udevadm control --reload && sudo udevadm trigger and plug the unit in again.");
-    const QString text = unit + QLatin1Char(' ') + fix;
-    showStatusError(text);
-    // The status bar cuts a text this long; the fix must be readable. The
-    // link reports a failed open once per attachment, so this box does not pile up.
+    const bool inUse = HidDevice::device()->openFailure() == DeviceNode::Access::InUse;
+    const auto advice = [serial, reason, inUse] {
+        const QString unit = serial.isEmpty() ? tr("A unit is attached but cannot be opened: %1.").arg(reason)
+                                              : tr("A unit (serial number %1) is attached but cannot be opened: %2.")
+                                                    .arg(serial, reason.isEmpty() ? tr("access denied") : reason);
+        const QString fix = inUse ? tr("Close the other program, then plug the unit in again.")
+                                  : tr("The udev rule 60-kelvane-power.rules lets you open it. The package installs it "
+                                       "as /usr/lib/udev/rules.d/60-kelvane-power.rules; a build from source needs: "
+                                       "sudo install -m 644 packaging/60-kelvane-power.rules /etc/udev/rules.d/. Then run "
+                                       "sudo udevadm control --reload && sudo udevadm trigger and plug the unit in again.");
+        return unit + QLatin1Char(' ') + fix;
+    };
+    const QString text = advice();
+    m_notices->show(advice, NoticeArea::Severity::Error);
+    // Also a box of its own, where the commands are copied from. The link
+    // reports a failed open once per attachment, so these boxes do not pile up.
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Unit cannot be opened"), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);

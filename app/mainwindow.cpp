@@ -280,7 +280,7 @@ void MainWindow::createToolbar()
     ui->toolBar->addWidget(spacer(QSizePolicy::Expanding, 164, 32));
 
     const QString timeTip = tr("Stop measurements after the specified number of seconds");
-    m_timeLabel = new ElidedLabel(tr("Measuring time,sec "), this);
+    m_timeLabel = new ElidedLabel(tr("Time limit, s"), this);
     m_timeLabelAction = ui->toolBar->addWidget(m_timeLabel);
     m_timeLabelAction->setToolTip(timeTip);
 
@@ -316,7 +316,7 @@ void MainWindow::on_comboboxTimeAcivated(int index)
 {
     if (index == kCustomTimeItem) {
         bool confirmed = false;
-        const int value = QInputDialog::getInt(this, tr("Enter value"), tr("Measuring time,sec "),
+        const int value = QInputDialog::getInt(this, tr("Enter value"), tr("Time limit, s"),
                                                m_timeCombo->itemData(index).toInt(), 1, 2147483647, 1,
                                                &confirmed);
         if (confirmed) {
@@ -464,7 +464,7 @@ void MainWindow::retranslate()
     m_actionSettings->setText(tr("Settings"));
     m_viewMenu->setTitle(tr("View"));
     m_viewAction->setText(tr("View"));
-    m_timeLabel->setText(tr("Measuring time,sec "));
+    m_timeLabel->setText(tr("Time limit, s"));
     if (auto* zoom = findChild<QToolButton*>(QStringLiteral("zoomButton")))
         zoom->setText(tr("Zoom 1:1"));
     m_autoscaleButton->setText(tr("Autoscale"));
@@ -499,33 +499,38 @@ void MainWindow::showNoticeOncePerDay(const char* key, const QString& text)
 }
 
 // A failed check, asked for or automatic, shows until a check succeeds.
-void MainWindow::showUpdateCheck(const Downloader* answer, const QString& what)
+void MainWindow::showUpdateCheck(const Downloader* answer, bool firmware)
 {
     if (!answer)
         return;
     if (answer->error().isEmpty()) {
-        m_notices->clearIf(m_updateNotice);
+        m_notices->clear(m_updateNotice);
         return;
     }
-    const QString why = answer->failure() == Downloader::kUnreadableAnswer
-                            ? tr("the update server answered, but the answer could not be used: %1")
-                            : tr("the update server could not be reached: %1");
-    m_updateNotice = what + QLatin1Char(' ') + why.arg(answer->error());
     // Not over a notice that matters more (a unit that cannot be opened).
-    if (m_notices->text().isEmpty() || m_notices->severity() == NoticeArea::Severity::Info)
-        m_notices->show(m_updateNotice, NoticeArea::Severity::Warning);
+    if (!m_notices->text().isEmpty() && m_notices->severity() != NoticeArea::Severity::Info)
+        return;
+    const bool unreadable = answer->failure() == Downloader::kUnreadableAnswer;
+    m_updateNotice = m_notices->show(
+        [firmware, unreadable, error = answer->error()] {
+            const QString what = firmware ? tr("The check for new firmware failed:") : tr("The check for new software failed:");
+            const QString why = unreadable ? tr("the update server answered, but the answer could not be used: %1")
+                                           : tr("the update server could not be reached: %1");
+            return what + QLatin1Char(' ') + why.arg(error);
+        },
+        NoticeArea::Severity::Warning);
 }
 
 void MainWindow::on_newSWAvailable(bool _available)
 {
-    showUpdateCheck(m_updater->softwareDownloader(), tr("The check for new software failed:"));
+    showUpdateCheck(m_updater->softwareDownloader(), false);
     if (_available)
         showNoticeOncePerDay("sw_notify_time", tr("A new software version is available. Go to Settings to update."));
 }
 
 void MainWindow::on_newFWAvailable(bool _available)
 {
-    showUpdateCheck(m_updater->firmwareDownloader(), tr("The check for new firmware failed:"));
+    showUpdateCheck(m_updater->firmwareDownloader(), true);
     if (_available)
         showNoticeOncePerDay("fw_notify_time", tr("A new firmware version is available. Go to Settings to update."));
 }

@@ -190,7 +190,7 @@ private:
     enum class UnitState { Unknown, Connected, Absent, CannotOpen };
     void retitle(UnitState state);
     void showNoticeOncePerDay(const char* key, const QString& text);
-    void showUpdateCheck(const Downloader* answer, const QString& what);
+    void showUpdateCheck(const Downloader* answer, bool firmware);
     void routeTextAnswer(const PowerPacket& packet);
     void ignoreDuringRun(const QString& text);
     void refuseRun(const QString& text);
@@ -230,7 +230,7 @@ private:
     QPushButton* m_warningButton = nullptr;
     QLabel* m_readoutLabel = nullptr;
     NoticeArea* m_notices = nullptr;
-    QString m_updateNotice; // the failed update check shown, if any
+    quint64 m_updateNotice = 0; // the notice of a failed update check
     PopUp* m_popup = nullptr;
     Updater* m_updater = nullptr;
     OptionsDialog* m_optionsDialog = nullptr;

@@ -181,7 +181,7 @@ void MainWindow::on_startPowerMeasurement(const QString& command)
     OverCurrent::instance()->hideOverCurrent();
     // What the last run ended with is no longer true now.
     if (m_timeLimit != -1)
-        showStatusMessage(tr("Stops after %1 s (time limit)").arg(m_timeLimit));
+        m_notices->show([limit = m_timeLimit] { return tr("Stops after %1 s (time limit)").arg(limit); });
     else
         m_notices->clear();
     sendCommand(command);

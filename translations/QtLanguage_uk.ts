@@ -449,10 +449,6 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <translation>Зупинити вимірювання через вказану кількість секунд</translation>
     </message>
     <message>
-        <source>Measuring time,sec </source>
-        <translation>Час вимірювання, s </translation>
-    </message>
-    <message>
         <source>Custom: </source>
         <translation>Власний: </translation>
     </message>
@@ -791,6 +787,14 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
             <numerusform>%n неочікувані відповіді проігноровано</numerusform>
             <numerusform>%n неочікуваних відповідей проігноровано</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Time limit, s</source>
+        <translation>Обмеження часу, s</translation>
+    </message>
+    <message>
+        <source>Save file</source>
+        <translation>Зберегти файл</translation>
     </message>
 </context>
 <context>

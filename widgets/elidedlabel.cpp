@@ -13,7 +13,7 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setText(text);
 }
 
@@ -25,9 +25,11 @@ void ElidedLabel::setText(const QString& text)
     updateTip();
 }
 
+// The whole text where there is room; the least when there is none.
 QSize ElidedLabel::sizeHint() const
 {
-    return minimumSizeHint();
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin(), minimumSizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

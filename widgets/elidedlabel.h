@@ -4,8 +4,8 @@
 #include <QLabel>
 
 // A one-line label that gives up room before anything beside it does: it
-// asks only for a letter and "…", takes up to its whole text where there is
-// room, and shows the whole text as tooltip while it is cut.
+// asks for its whole text but makes do with "…", and shows the whole text as
+// tooltip while it is cut.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/noticearea.h"
 
+#include <QEvent>
+
 NoticeArea::NoticeArea(QWidget* parent)
     : QLabel(parent)
 {
@@ -11,26 +13,34 @@ NoticeArea::NoticeArea(QWidget* parent)
     // Wrapped lines need the height; the width is whatever the row leaves.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::MinimumExpanding);
     m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, this, &NoticeArea::clear);
+    connect(&m_timeout, &QTimer::timeout, this, qOverload<>(&NoticeArea::clear));
     applyColour();
 }
 
-void NoticeArea::show(const QString& text, Severity severity, int timeoutMs)
+quint64 NoticeArea::show(const QString& text, Severity severity, int timeoutMs)
 {
+    return show(Text([text] { return text; }), severity, timeoutMs);
+}
+
+quint64 NoticeArea::show(Text text, Severity severity, int timeoutMs)
+{
+    m_text = std::move(text);
     m_severity = severity;
-    setText(text);
-    setToolTip(text);
+    setText(m_text());
+    setToolTip(QLabel::text());
     applyColour();
     if (timeoutMs > 0)
         m_timeout.start(timeoutMs);
     else
         m_timeout.stop();
     updateGeometry();
+    return ++m_ticket;
 }
 
 void NoticeArea::clear()
 {
     m_timeout.stop();
+    m_text = nullptr;
     m_severity = Severity::Info;
     QLabel::clear();
     setToolTip(QString());
@@ -38,9 +48,9 @@ void NoticeArea::clear()
     updateGeometry();
 }
 
-void NoticeArea::clearIf(const QString& shown)
+void NoticeArea::clear(quint64 ticket)
 {
-    if (text() == shown)
+    if (ticket == m_ticket && m_text)
         clear();
 }
 
@@ -56,6 +66,16 @@ QSize NoticeArea::minimumSizeHint() const
     // width it has, so the status row grows instead of cutting lines off.
     const int height = text().isEmpty() ? fontMetrics().height() : heightForWidth(qMax(width(), 50));
     return {50, height};
+}
+
+void NoticeArea::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_text) {
+        setText(m_text());
+        setToolTip(QLabel::text());
+        updateGeometry();
+    }
 }
 
 void NoticeArea::applyColour()
