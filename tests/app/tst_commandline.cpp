@@ -24,12 +24,14 @@ struct Run
     QByteArray err;
 };
 
-Run ampora(const QStringList& arguments)
+// language: the one the environment asks for; English unless given.
+Run ampora(const QStringList& arguments, const QString& language = QStringLiteral("en"))
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANGUAGE"), language);
     // A fixed zone, written as a rule, so no zone database is needed.
     environment.insert(QStringLiteral("TZ"), QStringLiteral("CET-1"));
     process.setProcessEnvironment(environment);
@@ -71,6 +73,7 @@ private slots:
     void exportToFile();
     void failedExportKeepsTheOldFile();
     void stats();
+    void speaksTheUsersLanguage();
     void usageErrors_data();
     void usageErrors();
     void unreadableFiles_data();
@@ -187,6 +190,28 @@ void TestCommandLine::stats()
     QCOMPARE(channels.size(), 3);
     QCOMPARE(channels.at(2).toObject().value(QLatin1String("channel")).toInt(), 13);
     QCOMPARE(channels.at(2).toObject().value(QLatin1String("max")).toDouble(), 5.2);
+}
+
+// The language of the environment, and temperatures in the recording's own scale.
+void TestCommandLine::speaksTheUsersLanguage()
+{
+    const Run help = ampora({QStringLiteral("--help")}, QStringLiteral("uk"));
+    QCOMPARE(help.status, 0);
+    QVERIFY2(QString::fromUtf8(help.out).contains(QStringLiteral("Команди:")), help.out);
+
+    RecordingFixture fixture;
+    fixture.channels = {4, 5};
+    fixture.temperatureScale = 1;
+    const QString path = m_dir.filePath(QStringLiteral("fahrenheit.ampora"));
+    QVERIFY(writeBytes(path, fixture.bytes(10)));
+    const Run english = ampora({QStringLiteral("stats"), path});
+    QCOMPARE(english.status, 0);
+    QVERIFY2(english.out.contains("#4 Temperature outside: min ") && english.out.contains(" °F, max "), english.out);
+    QVERIFY2(!english.out.contains(" C,"), english.out);
+    const Run ukrainian = ampora({QStringLiteral("stats"), path}, QStringLiteral("uk"));
+    QCOMPARE(ukrainian.status, 0);
+    QVERIFY2(QString::fromUtf8(ukrainian.out).contains(QStringLiteral("#4 Температура назовні: мін ")), ukrainian.out);
+    QVERIFY2(ukrainian.out.contains(" °F, "), ukrainian.out);
 }
 
 void TestCommandLine::usageErrors_data()

@@ -152,6 +152,8 @@ private slots:
     {
         connectUnit();
         Helpers::isMeasuring = true;
+        auto* table = m_window->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        table->item(0, 1)->setText(QStringLiteral("13.8V")); // as the last status showed it
         m_unit->unplug();
         HidDevice::device()->checkTimerTick();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quenlor Ampora - no device connected"));
@@ -160,6 +162,9 @@ private slots:
         QVERIFY(!Helpers::isMeasuring);
         QCOMPARE(ChannelInfo::channelCount(), 0);
         QVERIFY(Helpers::powerMode); // the mode stays until the next connection
+        // Without a unit there are no values, not the last ones seen.
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(table->item(row, 1)->text(), QStringLiteral("--"));
     }
 
     void unitThatCannotBeOpenedNamesTheFix()
@@ -171,6 +176,29 @@ private slots:
         const QString status = m_window->notices()->text();
         QVERIFY2(status.contains(QStringLiteral("60-kelvane-power.rules")), qPrintable(status));
         QVERIFY(status.contains(QStringLiteral("udevadm")));
+        // The hint says what the title says, after the queued updates too.
+        QCoreApplication::processEvents();
+        const QString hint = m_window->findChild<QLabel*>(QStringLiteral("centredHint"))->text();
+        QVERIFY2(hint.contains(QStringLiteral("cannot be opened")), qPrintable(hint));
+        // Shown at the first window size, the whole of it fits: the row grows.
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        NoticeArea* notice = m_window->notices();
+        QTRY_VERIFY(notice->height() >= notice->heightForWidth(notice->width()));
+        QVERIFY(notice->height() > 2 * notice->fontMetrics().height());
+    }
+
+    // A notice cleared by the condition that raised it leaves a newer one alone.
+    void noticesClearOnlyTheirOwn()
+    {
+        NoticeArea* notice = m_window->notices();
+        const quint64 older = notice->show(QStringLiteral("older"), NoticeArea::Severity::Warning);
+        notice->show(QStringLiteral("newer"));
+        notice->clear(older);
+        QCOMPARE(notice->text(), QStringLiteral("newer"));
+        const quint64 newer = notice->show(QStringLiteral("newest"), NoticeArea::Severity::Error);
+        notice->clear(newer);
+        QVERIFY(notice->text().isEmpty());
     }
 
     void routing_data()

@@ -458,6 +458,11 @@ private slots:
         inject(sampleRecord(100, 5, 100));
         QVERIFY(!Helpers::isMeasuring);
         QCOMPARE(m_window->notices()->text(), QStringLiteral("Stopped after 10 s: time limit"));
+        // Not true of the next run, which has no limit: the notice goes.
+        m_window->on_comboboxTimeAcivated(3);
+        panel()->logFinished();
+        startRun(10);
+        QVERIFY2(m_window->notices()->text().isEmpty(), qPrintable(m_window->notices()->text()));
     }
 
     void stopShowsTheLastTenSecondsFromTheFile()
