@@ -210,7 +210,9 @@ void TestCommandLine::speaksTheUsersLanguage()
     QVERIFY2(!english.out.contains(" C,"), english.out);
     const Run ukrainian = ampora({QStringLiteral("stats"), path}, QStringLiteral("uk"));
     QCOMPARE(ukrainian.status, 0);
-    QVERIFY2(QString::fromUtf8(ukrainian.out).contains(QStringLiteral("#4 Температура назовні: мін ")), ukrainian.out);
+    const QString translated = QString::fromUtf8(ukrainian.out);
+    QVERIFY2(translated.contains(QStringLiteral("#4 Температура назовні:")) && translated.contains(QStringLiteral(" мін 0.0000 °F")),
+             ukrainian.out);
     QVERIFY2(ukrainian.out.contains(" °F, "), ukrainian.out);
 }
 
