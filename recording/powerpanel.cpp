@@ -415,7 +415,7 @@ void PowerPanel::fillInstant(double time, const QList<int>& channels, const QMap
     if (!Helpers::isMeasuring)
         return;
     QString text = QStringLiteral("<font color=%1>").arg(dark ? QStringLiteral("white") : QStringLiteral("black"))
-                   + tr("Time: %1 s").arg(QLocale().toString(time, 'g', QLocale::FloatingPointShortest));
+                   + tr("Time: %1s").arg(QLocale().toString(time, 'g', QLocale::FloatingPointShortest));
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         // The decoder keys by position in the run's list; trust neither side blindly.
         if (it.key() < 0 || it.key() >= channels.size() || it.value().isEmpty())

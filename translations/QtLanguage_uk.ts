@@ -1795,8 +1795,8 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <translation>Почати вимірювання: спершу під’єднайте блок Kelvane Power через USB</translation>
     </message>
     <message>
-        <source>Time: %1 s</source>
-        <translation>Час: %1 s</translation>
+        <source>Time: %1s</source>
+        <translation>Час: %1s</translation>
     </message>
 </context>
 <context>
