@@ -696,10 +696,15 @@ void OptionsDialogBase::changeEvent(QEvent* event)
         c.labelVersion->setText(tr("Version: ") + m_status.version());
         if (m_firmwarePath.isEmpty())
             c.browseLine->setText(tr("Choose file"));
+        // The form put its own texts back into the answer rows.
         if (m_swAnswer)
             on_newSWAvailable(*m_swAnswer);
+        else
+            showStoredAnswer(softwareRow(), m_hasNewSW, softwareAnswer());
         if (m_fwAnswer)
             on_newFWAvailable(*m_fwAnswer);
+        else
+            showStoredAnswer(firmwareRow(), m_hasNewFW, firmwareAnswer());
     }
     QDialog::changeEvent(event);
 }

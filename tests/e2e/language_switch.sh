@@ -102,6 +102,11 @@ probe tab tabWidget 2 >/dev/null
 [ "$(probe combo comboBoxLanguages 0)" = English ] || fail "no English in the language list"
 expect_probe 10 "Settings" title dialog
 expect_probe 10 "Kelvane Power 500" text modelLabel
+# The failed check at the connection still shows, in English words.
+case "$(probe text labelFWVersionAvailable)" in
+    "Could not reach the update server: "*) ;;
+    *) fail "firmware row after the switch: $(probe text labelFWVersionAvailable)" ;;
+esac
 probe grabdialog "$E2E_OUT/update-english.png" >/dev/null
 probe closedialog >/dev/null
 expect_probe 10 " Kelvane Power 500 connected" title
