@@ -23,6 +23,7 @@ public:
     // ticket clears just this notice later.
     quint64 show(const QString& text, Severity severity = Severity::Info, int timeoutMs = 0);
     quint64 show(Text text, Severity severity = Severity::Info, int timeoutMs = 0);
+    using QLabel::show; // the widget's own, without a notice
     void clear();
     // Clears only when the notice of the ticket is still shown: a condition
     // that ended must not take a newer notice with it.
