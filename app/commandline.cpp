@@ -6,6 +6,7 @@
 #include "app/unitcommands.h"
 #include "base/jsontext.h"
 #include "base/outputfile.h"
+#include "base/translations.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
 #include "recording/recordreader.h"
@@ -157,6 +158,7 @@ int CommandLine::run(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     // A command reports its own failures in its own words.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nampora.*.warning=false"));
+    Translations::installSystemLanguage();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));

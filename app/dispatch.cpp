@@ -20,6 +20,7 @@
 #include "settings/optionsdialog.h"
 #include "settings/powergetpacket.h"
 #include "updates/updater.h"
+#include "widgets/noticearea.h"
 #include "widgets/widgethelpers.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ void MainWindow::sendPowerRequest(const PowerPacket& request)
 void MainWindow::on_deviceConnected()
 {
     m_deviceFound = true;
+    m_openFailed = false;
     const bool was500 = Helpers::powerMode;
     const bool was600 = Helpers::power600Mode;
     const QString model = HidDevice::device()->modelCode();
@@ -86,7 +88,7 @@ void MainWindow::closeTabsOfOtherModel()
 void MainWindow::setPowerMode()
 {
     m_readoutLabel->show();
-    setWindowTitle(tr(" %1 connected").arg(QStringLiteral("Kelvane Power 500")));
+    retitle(UnitState::Connected);
     connectPanelOnce();
     createDefaultsPower();
     sendCommand(PowerUnit::logStop());
@@ -95,7 +97,6 @@ void MainWindow::setPowerMode()
 void MainWindow::setPower600Mode()
 {
     setPowerMode();
-    setWindowTitle(tr(" %1 connected").arg(QStringLiteral("Kelvane Power 600")));
 }
 
 void MainWindow::createDefaultsPower()
@@ -131,7 +132,8 @@ void MainWindow::on_deviceDisconnected()
     m_stopConfirm.stop();
     if (Recording* recording = runningRecording())
         recording->finish(Recording::End::Unplugged);
-    setWindowTitle(QCoreApplication::applicationName() + tr(" - no device connected"));
+    m_openFailed = false;
+    retitle(UnitState::Absent);
     HidDevice::device()->disconnectDevice();
     m_powerPanel->togglePowerIndicator(false);
     ChannelInfo::removeChannels();
@@ -141,25 +143,30 @@ void MainWindow::on_deviceDisconnected()
     m_powerPanel->unitGone();
     GLWidget* shown = currentWidget();
     m_actionSave->setEnabled(shown && !shown->swapFile()->fileName().isEmpty());
-    showStatusError(tr("Device disconnected"));
+    m_notices->show([] { return tr("Device disconnected"); }, NoticeArea::Severity::Error);
 }
 
 void MainWindow::on_deviceOpenFailed(const QString& serial, const QString& reason)
 {
-    setWindowTitle(QCoreApplication::applicationName() + tr(" - unit found but cannot be opened"));
-    const QString unit = serial.isEmpty() ? tr("A unit is attached but cannot be opened: %1.").arg(reason)
-                                          : tr("A unit (serial number %1) is attached but cannot be opened: %2.")
-                                                .arg(serial, reason.isEmpty() ? tr("access denied") : reason);
-    const QString fix = HidDevice::device()->openFailure() == DeviceNode::Access::InUse
-                            ? tr("Close the other program, then plug the unit in again.")
-                            : tr("The udev rule 60-kelvane-power.rules lets you open it. The package installs it "
-                                 "as /usr/lib/udev/rules.d/60-kelvane-power.rules; a build from source needs: "
-                                 "sudo install -m 644 packaging/60-kelvane-power.rules /etc/udev/rules.d/. Then run "
-                                 "sudo udevadm control --reload && sudo udevadm trigger and plug the unit in again.");
-    const QString text = unit + QLatin1Char(' ') + fix;
-    showStatusError(text);
-    // The status bar cuts a text this long; the fix must be readable. The
-    // link reports a failed open once per attachment, so this box does not pile up.
+    m_openFailed = true;
+    retitle(UnitState::CannotOpen);
+    updateHint();
+    const bool inUse = HidDevice::device()->openFailure() == DeviceNode::Access::InUse;
+    const auto advice = [serial, reason, inUse] {
+        const QString unit = serial.isEmpty() ? tr("A unit is attached but cannot be opened: %1.").arg(reason)
+                                              : tr("A unit (serial number %1) is attached but cannot be opened: %2.")
+                                                    .arg(serial, reason.isEmpty() ? tr("access denied") : reason);
+        const QString fix = inUse ? tr("Close the other program, then plug the unit in again.")
+                                  : tr("The udev rule 60-kelvane-power.rules lets you open it. The package installs it "
+                                       "as /usr/lib/udev/rules.d/60-kelvane-power.rules; a build from source needs: "
+                                       "sudo install -m 644 packaging/60-kelvane-power.rules /etc/udev/rules.d/. Then run "
+                                       "sudo udevadm control --reload && sudo udevadm trigger and plug the unit in again.");
+        return unit + QLatin1Char(' ') + fix;
+    };
+    const QString text = advice();
+    m_notices->show(advice, NoticeArea::Severity::Error);
+    // Also a box of its own, where the commands are copied from. The link
+    // reports a failed open once per attachment, so these boxes do not pile up.
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Unit cannot be opened"), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -184,7 +191,7 @@ void MainWindow::on_packetReceived(unsigned char* data, int length)
         if (answer.errorCode() != 0)
             showStatusError(tr("FAILED to start measuring: ") + QString::number(answer.errorCode()));
         else if (answer.command() == DeviceControl::kCommandStop)
-            statusBar()->clearMessage();
+            m_notices->clear();
         else
             showStatusMessage(tr("Measuring..."));
         break;

@@ -86,8 +86,13 @@ void MainWindow::updateHint()
     if (!empty)
         return;
     m_hint->setStyleSheet(m_darkColor ? QStringLiteral("color: #b0b0b0") : QStringLiteral("color: #505050"));
-    m_hint->setHint(HidDevice::device()->isOpen() ? tr("Tick up to five channels and press ▶ to record")
-                                                  : tr("Connect a Kelvane Power unit by USB"));
+    // Says what the title says: a unit that cannot be opened is no missing unit.
+    if (HidDevice::device()->isOpen())
+        m_hint->setHint(tr("Tick up to five channels and press ▶ to record"));
+    else if (m_openFailed)
+        m_hint->setHint(tr("A unit is attached but cannot be opened; the status row below says why and how to fix it"));
+    else
+        m_hint->setHint(tr("Connect a Kelvane Power unit by USB"));
 }
 
 bool MainWindow::settingsWaitForRun()

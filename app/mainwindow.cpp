@@ -17,7 +17,10 @@
 #include "recording/powerpanel.h"
 #include "settings/optionsdialog.h"
 #include "settings/optionsdialog500.h"
+#include "updates/downloader.h"
 #include "updates/updater.h"
+#include "widgets/elidedlabel.h"
+#include "widgets/noticearea.h"
 #include "widgets/widgethelpers.h"
 
 #include <QApplication>
@@ -73,9 +76,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_defaultPalette = QApplication::palette();
 
     ui->setupUi(this);
-    setWindowTitle(QCoreApplication::applicationName() + tr(" - no device connected"));
     createDock();
-    setWindowTitle(QCoreApplication::applicationName());
+    retitle(UnitState::Unknown);
 
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::on_currentTabChanged);
     auto* escape = new QShortcut(QKeySequence(QStringLiteral("Esc")), this);
@@ -206,8 +208,11 @@ void MainWindow::createStatusRow()
     m_lostLabel->setStyleSheet(QStringLiteral("QLabel { color: #e02020; border: 0; }"));
     m_lostLabel->hide();
     layout->addWidget(m_lostLabel);
-    layout->addSpacing(300);
     layout->addStrut(0);
+
+    // Left of the permanent row, with all the width it leaves.
+    m_notices = new NoticeArea(this);
+    statusBar()->addWidget(m_notices, 1);
 
     QByteArray document = MarqueeLabel::overCurrentDocument(tr("Attention! The current has exceeded 1A."));
     m_marquee->load(document);
@@ -279,7 +284,7 @@ void MainWindow::createToolbar()
     ui->toolBar->addWidget(spacer(QSizePolicy::Expanding, 164, 32));
 
     const QString timeTip = tr("Stop measurements after the specified number of seconds");
-    m_timeLabel = new QLabel(tr("Measuring time,sec "), this);
+    m_timeLabel = new ElidedLabel(tr("Time limit, s"), this);
     m_timeLabelAction = ui->toolBar->addWidget(m_timeLabel);
     m_timeLabelAction->setToolTip(timeTip);
 
@@ -291,7 +296,9 @@ void MainWindow::createToolbar()
     m_timeCombo->addItem(tr("Custom: ") + QString::number(customSeconds), customSeconds);
     m_timeCombo->setCurrentIndex(qBound(0, timeIndex, m_timeCombo->count() - 1));
     m_timeCombo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_timeCombo->setMinimumWidth(100);
+    // As wide as the numbers: the toolbar needs its room in longer languages.
+    m_timeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_timeCombo->setMinimumContentsLength(4);
     m_timeCombo->setToolTip(timeTip);
     m_timeLimit = m_timeCombo->currentData().toInt();
     connect(m_timeCombo, &QComboBox::activated, this, &MainWindow::on_comboboxTimeAcivated);
@@ -299,7 +306,7 @@ void MainWindow::createToolbar()
 
     ui->toolBar->addWidget(spacer(QSizePolicy::Expanding, 164, 32));
     auto* zoom = new QToolButton(this);
-    zoom->setText(QStringLiteral("Zoom 1:1"));
+    zoom->setObjectName(QStringLiteral("zoomButton"));
     connect(zoom, &QToolButton::clicked, this, &MainWindow::on_zoom);
     ui->toolBar->addWidget(zoom);
     m_autoscaleButton = new QToolButton(this);
@@ -313,7 +320,7 @@ void MainWindow::on_comboboxTimeAcivated(int index)
 {
     if (index == kCustomTimeItem) {
         bool confirmed = false;
-        const int value = QInputDialog::getInt(this, tr("Enter value"), tr("Measuring time,sec "),
+        const int value = QInputDialog::getInt(this, tr("Enter value"), tr("Time limit, s"),
                                                m_timeCombo->itemData(index).toInt(), 1, 2147483647, 1,
                                                &confirmed);
         if (confirmed) {
@@ -393,8 +400,8 @@ QString MainWindow::storedSerial()
 
 bool MainWindow::loadLanguage(const QString& code)
 {
-    const QString title = windowTitle();
     const bool loaded = Translations::load(*m_translator, *m_qtTranslator, code);
+    Translations::useLocaleOf(loaded ? code : QStringLiteral("en"));
     QCoreApplication::installTranslator(m_qtTranslator);
     QCoreApplication::installTranslator(m_translator);
     retranslate();
@@ -402,11 +409,33 @@ bool MainWindow::loadLanguage(const QString& code)
     retranslateExport();
     retranslatePlotViewEntries();
     retranslateMenuBar();
-    setWindowTitle(title);
+    retitle(m_unitState);
     m_dockControl->setWindowTitle(tr("Control"));
     m_powerPanel->on_translate();
     on_changeColors();
     return loaded;
+}
+
+void MainWindow::retitle(UnitState state)
+{
+    m_unitState = state;
+    const QString name = QCoreApplication::applicationName();
+    switch (state) {
+    case UnitState::Unknown:
+        setWindowTitle(name);
+        break;
+    case UnitState::Connected:
+        setWindowTitle(tr(" %1 connected")
+                           .arg(Helpers::power600Mode ? QStringLiteral("Kelvane Power 600")
+                                                      : QStringLiteral("Kelvane Power 500")));
+        break;
+    case UnitState::Absent:
+        setWindowTitle(name + tr(" - no device connected"));
+        break;
+    case UnitState::CannotOpen:
+        setWindowTitle(name + tr(" - unit found but cannot be opened"));
+        break;
+    }
 }
 
 void MainWindow::retranslate()
@@ -419,7 +448,9 @@ void MainWindow::retranslate()
     m_actionSettings->setText(tr("Settings"));
     m_viewMenu->setTitle(tr("View"));
     m_viewAction->setText(tr("View"));
-    m_timeLabel->setText(tr("Measuring time,sec "));
+    m_timeLabel->setText(tr("Time limit, s"));
+    if (auto* zoom = findChild<QToolButton*>(QStringLiteral("zoomButton")))
+        zoom->setText(tr("Zoom 1:1"));
     m_autoscaleButton->setText(tr("Autoscale"));
     m_autoscaleButton->setToolTip(
         tr("Fit the value axes to the data shown. Double-click a value axis to fit only that one"));
@@ -429,23 +460,14 @@ void MainWindow::retranslate()
         plot->xAxis->setLabel(Helpers::timeFormat == 2 ? tr("Time: ") : tr("Time, sec: "));
 }
 
-void MainWindow::showStatus(const QString& text, int timeoutMs, const char* lightColor, const char* darkColor)
-{
-    QStatusBar* bar = statusBar();
-    if (!bar)
-        return;
-    bar->setStyleSheet(QStringLiteral("color: %1").arg(QLatin1String(m_darkColor ? darkColor : lightColor)));
-    bar->showMessage(text, timeoutMs);
-}
-
 void MainWindow::showStatusMessage(const QString& text, int timeoutMs)
 {
-    showStatus(text, timeoutMs, "black", "white");
+    m_notices->show(text, NoticeArea::Severity::Info, timeoutMs);
 }
 
 void MainWindow::showStatusError(const QString& text, int timeoutMs)
 {
-    showStatus(text, timeoutMs, "red", "#ff4444");
+    m_notices->show(text, NoticeArea::Severity::Error, timeoutMs);
 }
 
 void MainWindow::showNoticeOncePerDay(const char* key, const QString& text)
@@ -460,14 +482,39 @@ void MainWindow::showNoticeOncePerDay(const char* key, const QString& text)
     settings.setValue(path, now);
 }
 
+// A failed check, asked for or automatic, shows until a check succeeds.
+void MainWindow::showUpdateCheck(const Downloader* answer, bool firmware)
+{
+    if (!answer)
+        return;
+    if (answer->error().isEmpty()) {
+        m_notices->clear(m_updateNotice);
+        return;
+    }
+    // Not over a notice that matters more (a unit that cannot be opened).
+    if (!m_notices->text().isEmpty() && m_notices->severity() != NoticeArea::Severity::Info)
+        return;
+    const bool unreadable = answer->failure() == Downloader::kUnreadableAnswer;
+    m_updateNotice = m_notices->show(
+        [firmware, unreadable, error = answer->error()] {
+            const QString what = firmware ? tr("The check for new firmware failed:") : tr("The check for new software failed:");
+            const QString why = unreadable ? tr("the update server answered, but the answer could not be used: %1")
+                                           : tr("the update server could not be reached: %1");
+            return what + QLatin1Char(' ') + why.arg(error);
+        },
+        NoticeArea::Severity::Warning);
+}
+
 void MainWindow::on_newSWAvailable(bool _available)
 {
+    showUpdateCheck(m_updater->softwareDownloader(), false);
     if (_available)
         showNoticeOncePerDay("sw_notify_time", tr("A new software version is available. Go to Settings to update."));
 }
 
 void MainWindow::on_newFWAvailable(bool _available)
 {
+    showUpdateCheck(m_updater->firmwareDownloader(), true);
     if (_available)
         showNoticeOncePerDay("fw_notify_time", tr("A new firmware version is available. Go to Settings to update."));
 }
@@ -517,6 +564,8 @@ void MainWindow::connectOptionsDialog(OptionsDialogBase* dialog)
 {
     connect(dialog, &OptionsDialogBase::languageChanged, this, [this](int index) {
         m_language = index;
+        // Kept at once: a program ended otherwise than by its window keeps the choice too.
+        Settings().setValue(QStringLiteral("Options/language"), index);
         loadLanguage(Settings::languageCodes().value(index, Settings::languageCodes().first()));
     });
     connect(dialog, &OptionsDialogBase::timeFormatChanged, this, &MainWindow::on_timeFormatChanged);
@@ -544,6 +593,7 @@ void MainWindow::runOptionsDialog(OptionsDialogBase* dialog, const PowerPacket& 
 void MainWindow::on_changeColorTheme(bool dark)
 {
     m_darkColor = dark;
+    m_notices->setDark(dark);
     if (dark) {
         QApplication::setPalette(WidgetHelpers::darkPalette());
         qApp->setStyleSheet(QLatin1String(kDockStyleDark));

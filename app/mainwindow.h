@@ -13,6 +13,7 @@
 
 
 class DeviceControl;
+class Downloader;
 struct RunParameters;
 class GLWidget;
 class MeasureAll;
@@ -38,6 +39,8 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class CentredHint;
+class ElidedLabel;
+class NoticeArea;
 class QTranslator;
 class QWidgetAction;
 class Updater;
@@ -59,6 +62,8 @@ public:
     bool loadLanguage(const QString& code);
     void showStatusMessage(const QString& text, int timeoutMs = 0);
     void showStatusError(const QString& text, int timeoutMs = 0);
+    // The status row's notice: never cut, cleared when no longer true.
+    NoticeArea* notices() const { return m_notices; }
 
     GLWidget* currentWidget() const;
     QCustomPlot* plotter() const;
@@ -188,8 +193,11 @@ private:
     void storeLayout();
     void connectPanelOnce();
     void retranslate();
+    // The title for what is known of the unit, in the language in force.
+    enum class UnitState { Unknown, Connected, Absent, CannotOpen };
+    void retitle(UnitState state);
     void showNoticeOncePerDay(const char* key, const QString& text);
-    void showStatus(const QString& text, int timeoutMs, const char* lightColor, const char* darkColor);
+    void showUpdateCheck(const Downloader* answer, bool firmware);
     void routeTextAnswer(const PowerPacket& packet);
     void ignoreDuringRun(const QString& text);
     void refuseRun(const QString& text);
@@ -229,12 +237,16 @@ private:
     MarqueeLabel* m_marquee = nullptr;
     QPushButton* m_warningButton = nullptr;
     QLabel* m_readoutLabel = nullptr;
+    NoticeArea* m_notices = nullptr;
+    quint64 m_updateNotice = 0; // the notice of a failed update check
     PopUp* m_popup = nullptr;
     Updater* m_updater = nullptr;
     OptionsDialog* m_optionsDialog = nullptr;
     QString m_readoutFormat;
     bool m_panelConnected = false;
     bool m_deviceFound = false; // a unit is attached, whether or not it could be opened
+    bool m_openFailed = false;  // the attached unit could not be opened
+    UnitState m_unitState = UnitState::Unknown;
 
     QAction* m_actionSave = nullptr;
     QAction* m_actionOpen = nullptr;
@@ -255,7 +267,7 @@ private:
     QAction* m_viewLightAction = nullptr;
     QAction* m_viewDarkAction = nullptr;
     CentredHint* m_hint = nullptr; // what to do on an empty tab
-    QLabel* m_timeLabel = nullptr;
+    ElidedLabel* m_timeLabel = nullptr;
     QToolButton* m_autoscaleButton = nullptr;
     QAction* m_timeLabelAction = nullptr;
     QComboBox* m_timeCombo = nullptr;

@@ -17,6 +17,7 @@
 #include "recording/recording.h"
 #include "recording/runparameters.h"
 #include "recording/swapfile.h"
+#include "widgets/noticearea.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 constexpr unsigned char kStartCommand = 8;
@@ -198,10 +200,11 @@ void MainWindow::beginRun(GLWidget* widget, const QString& name)
     m_stopConfirm.stop();
     showLostSamples(0, 0);
     OverCurrent::instance()->hideOverCurrent();
+    // What the last run ended with is no longer true now.
     if (m_timeLimit != -1)
-        showStatusMessage(tr("Stops after %1 s (time limit)").arg(m_timeLimit));
+        m_notices->show([limit = m_timeLimit] { return tr("Stops after %1 s (time limit)").arg(limit); });
     else
-        statusBar()->clearMessage();
+        m_notices->clear();
     enableToolbar(true, false);
 }
 
@@ -387,12 +390,19 @@ void MainWindow::replotNow()
 void MainWindow::showLostSamples(quint64 lost, quint64 glitches)
 {
     QStringList texts;
-    if (lost > 0)
-        texts << tr("%1 samples lost").arg(lost);
-    if (glitches > 0)
-        texts << tr("%1 corrupt sample counters (their samples kept)").arg(glitches);
-    if (m_ignoredReports > 0)
-        texts << tr("%1 unexpected answers ignored").arg(m_ignoredReports);
+    // The count is %n for the plural forms; one is said apart, as English has no form for it without a file.
+    if (lost == 1)
+        texts << tr("1 sample lost");
+    else if (lost > 1)
+        texts << tr("%n samples lost", nullptr, int(std::min<quint64>(lost, INT_MAX)));
+    if (glitches == 1)
+        texts << tr("1 corrupt sample counter (its samples kept)");
+    else if (glitches > 1)
+        texts << tr("%n corrupt sample counters (their samples kept)", nullptr, int(std::min<quint64>(glitches, INT_MAX)));
+    if (m_ignoredReports == 1)
+        texts << tr("1 unexpected answer ignored");
+    else if (m_ignoredReports > 1)
+        texts << tr("%n unexpected answers ignored", nullptr, int(std::min<quint64>(m_ignoredReports, INT_MAX)));
     m_lostLabel->setVisible(!texts.isEmpty());
     m_lostLabel->setText(texts.join(QStringLiteral(", ")));
 }

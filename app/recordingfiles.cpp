@@ -39,7 +39,7 @@ QString MainWindow::chooseSaveName(int index)
 {
     const QString name = ui->tabWidget->tabText(index).remove(QLatin1Char('*'));
     const QString suggestion = QDir(Settings().savePath()).absoluteFilePath(name + QLatin1String(SwapFile::kExtension));
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save file"), suggestion,
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("Save file"), suggestion,
                                                         QLatin1String(SwapFile::kFileFilter));
     if (!chosen.isEmpty())
         Settings().setSavePathOf(chosen);
@@ -84,7 +84,7 @@ bool MainWindow::save(int index)
 
 void MainWindow::on_actionLoad()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open file"),
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"),
                                                       Settings().loadPath(), QLatin1String(SwapFile::kFileFilter));
     if (path.isEmpty())
         return;

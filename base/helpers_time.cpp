@@ -2,6 +2,7 @@
 #include "base/helpers.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace {
 
@@ -53,15 +54,18 @@ QString Helpers::timeToString(double t, bool withUnit, int decimals)
 
 QString Helpers::timeToSeconds(double t, bool withUnit, int decimals)
 {
+    // The decimal sign of the language shown; thousands never grouped.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     if (!withUnit)
-        return QString::number(t, 'f', decimals);
+        return locale.toString(t, 'f', decimals);
     // Whole microseconds 0..99 read better than "0.0ms".
     const double micro = t * 1000000;
     if (micro > -1 && micro < 100)
         return QStringLiteral("%1%2s").arg(qint64(micro)).arg(kMicro);
     if (t < 1)
-        return QStringLiteral("%1ms").arg(t * 1000, 0, 'f', 1);
-    return QStringLiteral("%1s").arg(t, 0, 'f', decimals);
+        return locale.toString(t * 1000, 'f', 1) + QStringLiteral("ms");
+    return locale.toString(t, 'f', decimals) + QLatin1Char('s');
 }
 
 QString Helpers::timeToNative(double t, bool withUnit, int decimals)

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -11,12 +12,18 @@ namespace Translations {
 
 QStringList folders()
 {
-    QStringList result =
-        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("ampora"), QStandardPaths::LocateDirectory);
+    // The program's own folders first: a build beside an installed package
+    // must show its own texts, not the package's older ones.
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString above = QDir(programFolder + QStringLiteral("/..")).canonicalPath();
-    for (const QString& folder : {above, programFolder}) {
+    QStringList result;
+    for (const QString& folder : {programFolder, above}) {
         if (!folder.isEmpty() && !result.contains(folder))
+            result << folder;
+    }
+    for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("ampora"),
+                                                           QStandardPaths::LocateDirectory)) {
+        if (!result.contains(folder))
             result << folder;
     }
     return result;
@@ -35,6 +42,37 @@ bool load(QTranslator& ui, QTranslator& qt, const QString& code)
     // English has no file of Qt's: the emptied translator is then right.
     static_cast<void>(qt.load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     return found;
+}
+
+void useLocaleOf(const QString& code)
+{
+    const QLocale system = QLocale::system();
+    QLocale locale = system.name().section(QLatin1Char('_'), 0, 0) == code ? system : QLocale(code);
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(locale);
+}
+
+void installSystemLanguage()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    for (const QString& language : QLocale::system().uiLanguages()) {
+        const QString code = language.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
+        if (code == QLatin1String("en") || code == QLatin1String("C"))
+            return; // the texts are written in English
+        auto* ui = new QTranslator(app);
+        auto* qt = new QTranslator(app);
+        if (load(*ui, *qt, code)) {
+            QCoreApplication::installTranslator(qt);
+            QCoreApplication::installTranslator(ui);
+            return;
+        }
+        delete ui;
+        delete qt;
+    }
 }
 
 } // namespace Translations

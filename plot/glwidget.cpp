@@ -813,3 +813,16 @@ bool GLWidget::nearestSample(double t, double* time, QList<double>* values) cons
     }
     return true;
 }
+
+void GLWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || !m_plotter)
+        return;
+    const bool fahrenheit = m_swapFile->header().temperatureScale == 1;
+    for (AxisPower* axis : valueAxes())
+        axis->setLabel(axisLabel(axis->unit(), fahrenheit));
+    if (m_title)
+        addTitle();
+    m_plotter->replot(QCustomPlot::rpQueuedReplot);
+}

@@ -150,6 +150,8 @@ protected:
     // Keys on the plot move the view: Left/Right a tenth of the span,
     // PgUp/PgDn a span, Home/End to the ends, +/- zoom about the centre.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The axis names and the title in the new language.
+    void changeEvent(QEvent* event) override;
 
 signals:
     void axisRangeChanged(const QCPRange& newRange, const QCPRange& oldRange, QCPAxis* axis);

@@ -51,6 +51,7 @@ void StatisticsPanel::retranslate()
 {
     m_copy->setText(tr("Copy"));
     m_copy->setToolTip(tr("Copy the statistics as text"));
+    scheduleUpdate(); // the channel names and words of the text too
 }
 
 void StatisticsPanel::changeEvent(QEvent* event)

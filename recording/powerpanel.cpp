@@ -35,9 +35,15 @@ QPixmap indicator(const QString& path)
     return QPixmap(path).scaled(kPixmapSize, kPixmapSize);
 }
 
+// In the language's own way of writing numbers (a decimal comma in Ukrainian).
 QString fixed(const QString& format, double value, int decimals)
 {
-    return format.arg(value, 0, 'f', decimals);
+    return format.arg(QLocale().toString(value, 'f', decimals));
+}
+
+QString hertz()
+{
+    return QStringLiteral("%1") + QCoreApplication::translate("MainWindow", "Hz");
 }
 
 // The unit sits before the first comma of a description; no comma, no unit.
@@ -68,6 +74,8 @@ PowerPanel::PowerPanel(QWidget* parent)
 {
     ui->setupUi(this);
     ui->checkBoxFilter->hide();
+    // A name longer than its column ends in "…"; the row's tooltip has it whole.
+    ui->tableWidget->setTextElideMode(Qt::ElideRight);
     ui->checkBoxTemperature->setText(kDegree + QStringLiteral(", ") + ui->checkBoxTemperature->text());
 
     m_pixmapOn = indicator(QStringLiteral(":/res/bullet_ball_green.png"));
@@ -155,9 +163,10 @@ void PowerPanel::setChannelsTable()
     const ChannelInfo::Table& described = ChannelInfo::channels();
     for (auto it = described.cbegin(); it != described.cend(); ++it) {
         const int channel = it.key();
-        auto* label = new QTableWidgetItem(QStringLiteral("#%1: %2").arg(channel).arg(it.value().displayName()));
+        auto* label = new QTableWidgetItem;
         label->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         label->setData(Qt::UserRole, channel);
+        nameRow(label);
         label->setCheckState(ticked.contains(label->text()) ? Qt::Checked : Qt::Unchecked);
         const int row = table->rowCount();
         table->insertRow(row);
@@ -166,6 +175,15 @@ void PowerPanel::setChannelsTable()
         table->setItem(row, 1, new QTableWidgetItem(kNoValue));
     }
     addSampleRateItems();
+}
+
+// A name longer than its column is elided there; the tooltip has it whole.
+void PowerPanel::nameRow(QTableWidgetItem* label)
+{
+    const int channel = label->data(Qt::UserRole).toInt();
+    const QString name = ChannelInfo::getChannelInfo(static_cast<unsigned char>(channel)).displayName();
+    label->setText(QStringLiteral("#%1: %2").arg(channel).arg(name));
+    label->setToolTip(label->text());
 }
 
 QString PowerPanel::rateItemText(const QString& rate)
@@ -284,6 +302,8 @@ void PowerPanel::logFailed(const QString& text)
 
 void PowerPanel::unitGone()
 {
+    // The last values are not this moment's: without a unit there are none.
+    clearValues();
     m_unitAnswers = false;
     setStartable(false);
     ui->btnCheckPower->setEnabled(false);
@@ -317,8 +337,19 @@ void PowerPanel::togglePowerIndicator(bool on)
 // The unit ends its log on its own; the run's end arrives as logFinished().
 void PowerPanel::on_translate()
 {
+    // The form's texts come back in the new language; the rows and the rate
+    // list are made in code and follow here.
+    const int rateIndex = ui->comboBoxSampleRate->currentIndex();
     ui->retranslateUi(this);
     ui->checkBoxTemperature->setText(kDegree + QStringLiteral(", ") + ui->checkBoxTemperature->text());
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        if (QTableWidgetItem* label = ui->tableWidget->item(row, 0))
+            nameRow(label);
+    }
+    for (int i = 0; i < ui->comboBoxSampleRate->count(); ++i)
+        ui->comboBoxSampleRate->setItemText(i, rateItemText(ui->comboBoxSampleRate->itemData(i).toString()));
+    if (rateIndex >= 0)
+        ui->comboBoxSampleRate->setCurrentIndex(rateIndex);
     updateStartTip();
 }
 
@@ -351,7 +382,7 @@ void PowerPanel::on_paketDataReceived(const PowerDataPacket& packet)
     setValueText(4, status.tout());
     setValueText(5, status.tin());
     setValueText(6, volts.arg(status.mainsVoltage()));
-    setValueText(7, fixed(QStringLiteral("%1Hz"), status.mainsFrequency() / 10.0, 1));
+    setValueText(7, fixed(hertz(), status.mainsFrequency() / 10.0, 1));
     if (!Helpers::power600Mode)
         return;
     setValueText(8, fixed(volts, status.usb2Voltage() / 10.0, 1));
@@ -377,7 +408,7 @@ QString PowerPanel::getInstantString(int channel, double value) const
     case 6:
         return QStringLiteral("%1V").arg(int(value));
     case 7:
-        return fixed(QStringLiteral("%1Hz"), value, digits);
+        return fixed(hertz(), value, digits);
     default:
         return kNoValue;
     }
@@ -388,9 +419,8 @@ void PowerPanel::fillInstant(double time, const QList<int>& channels, const QMap
 {
     if (!Helpers::isMeasuring)
         return;
-    QString text = QStringLiteral("<font color=%1>Time: %2s")
-                       .arg(dark ? QStringLiteral("white") : QStringLiteral("black"),
-                            QString::number(time, 'g', QLocale::FloatingPointShortest));
+    QString text = QStringLiteral("<font color=%1>").arg(dark ? QStringLiteral("white") : QStringLiteral("black"))
+                   + tr("Time: %1s").arg(QLocale().toString(time, 'g', QLocale::FloatingPointShortest));
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         // The decoder keys by position in the run's list; trust neither side blindly.
         if (it.key() < 0 || it.key() >= channels.size() || it.value().isEmpty())
@@ -405,7 +435,7 @@ void PowerPanel::fillInstant(double time, const QList<int>& channels, const QMap
             text += QStringLiteral("<font color=%1>").arg(widget->channelColour(channel).name());
         text += QStringLiteral(", #%1: %2%3")
                     .arg(channel)
-                    .arg(value, 0, 'f', info.precision())
+                    .arg(QLocale().toString(value, 'f', info.precision()))
                     .arg(unitOf(info));
     }
     if (label)

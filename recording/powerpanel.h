@@ -86,6 +86,7 @@ private:
     void updateStartTip();
     void setValueText(int row, const QString& text);
     void clearValues();
+    void nameRow(QTableWidgetItem* label);
     void checkChannels(const SwapFileHeader& header);
     void selectRate(const SwapFileHeader& header);
     static QString rateItemText(const QString& rate);

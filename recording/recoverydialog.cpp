@@ -191,7 +191,9 @@ void RecoveryDialog::deleteSelected()
     const QList<int> rows = selectedRows();
     const auto answer = QMessageBox::question(
         this, tr("Delete recordings"),
-        tr("Delete %n recording(s) for good? They cannot be brought back.", nullptr, int(rows.size())),
+        rows.size() == 1 ? tr("Delete this recording for good? It cannot be brought back.")
+                         : tr("Delete these %n recordings for good? They cannot be brought back.", nullptr,
+                              int(rows.size())),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

@@ -7,6 +7,8 @@
 #include "recording/recordreader.h"
 #include "recording/swapfile.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -171,7 +173,9 @@ bool spanStatistics(const RecordReader& reader, const Summary& summary, double f
         ChannelStatistics c;
         c.channel = channels[k];
         c.name = info.name();
-        c.unit = info.unit();
+        // The recording's own scale: a Fahrenheit run's temperatures are in °F.
+        c.unit = info.unit() == QLatin1String("C") ? (header.temperatureScale == 1 ? QStringLiteral("°F") : QStringLiteral("°C"))
+                                                   : info.unit();
         c.isCurrent = c.unit == QLatin1String("A");
         c.count = b.count;
         if (b.count > 0) {
@@ -227,7 +231,8 @@ QString SpanStatistics::toText() const
     for (const ChannelStatistics& c : channels) {
         // Logger recordings carry no channel names.
         labels << (c.name.isEmpty() ? QStringLiteral("#%1:").arg(c.channel)
-                                    : QStringLiteral("#%1 %2:").arg(c.channel).arg(c.name));
+                                    : QStringLiteral("#%1 %2:").arg(c.channel).arg(QCoreApplication::translate(
+                                          "ChannelInfo", c.name.toUtf8().constData())));
         width = std::max(width, int(labels.last().size()));
     }
     for (int i = 0; i < channels.size(); ++i) {

@@ -198,6 +198,11 @@ Downloader* OptionsDialogBase::softwareAnswer() const
 // of this run to act on, or Update and Download would start from nothing.
 void OptionsDialogBase::showStoredAnswer(const UpdateRow& row, bool newer, const Downloader* answer)
 {
+    // A check of this run that failed, the automatic one too, says so here.
+    if (answer && !answer->error().isEmpty()) {
+        showCheckResult(row, newer, answer);
+        return;
+    }
     const bool actionable = newer && answer && answer->hasDownloadLink();
     row.label->setVisible(newer);
     row.details->setVisible(actionable);
@@ -208,7 +213,11 @@ void OptionsDialogBase::showCheckResult(const UpdateRow& row, bool newer, const 
 {
     const QString error = answer ? answer->error() : QString();
     const bool offered = newer && error.isEmpty();
-    if (!error.isEmpty())
+    // Whole, on as many lines as it takes: the reason is the point.
+    row.label->setWordWrap(true);
+    if (!error.isEmpty() && answer->failure() == Downloader::kUnreadableAnswer)
+        row.label->setText(tr("The update server answered, but the answer could not be used: %1").arg(error));
+    else if (!error.isEmpty())
         row.label->setText(tr("Could not reach the update server: %1").arg(error));
     else
         row.label->setText(newer ? tr("New version available") : tr("Up to date"));
@@ -679,15 +688,23 @@ void OptionsDialogBase::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         retranslateForm();
         fillTexts();
+        // The form's retranslation empties the fields filled in code.
+        fillSWInfo();
+        fillFWInfo();
         c.checkBoxF->setText(c.checkBoxF->text().arg(kDegree));
         c.labelSerial->setText(tr("Serial number: ") + HidDevice::device()->serialNumber());
         c.labelVersion->setText(tr("Version: ") + m_status.version());
         if (m_firmwarePath.isEmpty())
             c.browseLine->setText(tr("Choose file"));
+        // The form put its own texts back into the answer rows.
         if (m_swAnswer)
             on_newSWAvailable(*m_swAnswer);
+        else
+            showStoredAnswer(softwareRow(), m_hasNewSW, softwareAnswer());
         if (m_fwAnswer)
             on_newFWAvailable(*m_fwAnswer);
+        else
+            showStoredAnswer(firmwareRow(), m_hasNewFW, firmwareAnswer());
     }
     QDialog::changeEvent(event);
 }

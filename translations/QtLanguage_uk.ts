@@ -449,10 +449,6 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <translation>Зупинити вимірювання через вказану кількість секунд</translation>
     </message>
     <message>
-        <source>Measuring time,sec </source>
-        <translation>Час вимірювання, sec </translation>
-    </message>
-    <message>
         <source>Custom: </source>
         <translation>Власний: </translation>
     </message>
@@ -482,7 +478,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Time, sec: </source>
-        <translation>Час, sec: </translation>
+        <translation>Час, s: </translation>
     </message>
     <message>
         <source>A new software version is available. Go to Settings to update.</source>
@@ -498,7 +494,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Time, sec</source>
-        <translation>Час, sec</translation>
+        <translation>Час, s</translation>
     </message>
     <message>
         <source>Capture </source>
@@ -531,18 +527,6 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     <message>
         <source>Stopped after %1 s: time limit</source>
         <translation>Зупинено через %1 s: обмеження часу</translation>
-    </message>
-    <message>
-        <source>%1 samples lost</source>
-        <translation>Втрачено вибірок: %1</translation>
-    </message>
-    <message>
-        <source>%1 corrupt sample counters (their samples kept)</source>
-        <translation>Пошкоджених лічильників вибірок: %1 (їхні вибірки збережено)</translation>
-    </message>
-    <message>
-        <source>%1 unexpected answers ignored</source>
-        <translation>Проігноровано неочікуваних відповідей: %1</translation>
     </message>
     <message>
         <source>its file could not be written (%1)</source>
@@ -744,6 +728,74 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <source>Overview of the recording</source>
         <translation>Огляд запису</translation>
     </message>
+    <message>
+        <source>A unit is attached but cannot be opened; the status row below says why and how to fix it</source>
+        <translation>Блок під’єднано, але його не вдається відкрити; чому і як це виправити, сказано в рядку стану нижче</translation>
+    </message>
+    <message>
+        <source>Zoom 1:1</source>
+        <translation>Масштаб 1:1</translation>
+    </message>
+    <message>
+        <source>the update server answered, but the answer could not be used: %1</source>
+        <translation>сервер оновлень відповів, але відповідь неможливо використати: %1</translation>
+    </message>
+    <message>
+        <source>the update server could not be reached: %1</source>
+        <translation>не вдалося зв’язатися із сервером оновлень: %1</translation>
+    </message>
+    <message>
+        <source>The check for new software failed:</source>
+        <translation>Не вдалося перевірити нову версію програми:</translation>
+    </message>
+    <message>
+        <source>The check for new firmware failed:</source>
+        <translation>Не вдалося перевірити нову версію мікропрограми:</translation>
+    </message>
+    <message>
+        <source>1 sample lost</source>
+        <translation>1 вибірку втрачено</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n samples lost</source>
+        <translation>
+            <numerusform>%n вибірку втрачено</numerusform>
+            <numerusform>%n вибірки втрачено</numerusform>
+            <numerusform>%n вибірок втрачено</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 corrupt sample counter (its samples kept)</source>
+        <translation>1 пошкоджений лічильник вибірок (вибірки збережено)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n corrupt sample counters (their samples kept)</source>
+        <translation>
+            <numerusform>%n пошкоджений лічильник вибірок (вибірки збережено)</numerusform>
+            <numerusform>%n пошкоджені лічильники вибірок (вибірки збережено)</numerusform>
+            <numerusform>%n пошкоджених лічильників вибірок (вибірки збережено)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>1 unexpected answer ignored</source>
+        <translation>1 неочікувану відповідь проігноровано</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n unexpected answers ignored</source>
+        <translation>
+            <numerusform>%n неочікувану відповідь проігноровано</numerusform>
+            <numerusform>%n неочікувані відповіді проігноровано</numerusform>
+            <numerusform>%n неочікуваних відповідей проігноровано</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Time limit, s</source>
+        <translation>Обмеження часу, s</translation>
+    </message>
+    <message>
+        <source>Save file</source>
+        <translation>Зберегти файл</translation>
+    </message>
 </context>
 <context>
     <name>NavigationBar</name>
@@ -824,7 +876,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Power 600 Settings</source>
-        <translation>Налаштування Power 600</translation>
+        <translation>Налаштування блока</translation>
     </message>
     <message>
         <source>Power</source>
@@ -900,7 +952,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>sec</source>
-        <translation>sec</translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>Show TOTAL</source>
@@ -1139,7 +1191,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>Power 500 Settings</source>
-        <translation>Налаштування Power 500</translation>
+        <translation>Налаштування блока</translation>
     </message>
     <message>
         <source>Power</source>
@@ -1211,7 +1263,7 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
     <message>
         <source>sec</source>
-        <translation>sec</translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>Show TOTAL</source>
@@ -1520,6 +1572,10 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <source>Default web browser can&apos;t download file </source>
         <translation>Типовий вебпереглядач не може завантажити файл </translation>
     </message>
+    <message>
+        <source>The update server answered, but the answer could not be used: %1</source>
+        <translation>Сервер оновлень відповів, але відповідь неможливо використати: %1</translation>
+    </message>
 </context>
 <context>
     <name>OverviewStrip</name>
@@ -1738,6 +1794,10 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <source>Start measurements: connect a Kelvane Power unit by USB first</source>
         <translation>Почати вимірювання: спершу під’єднайте блок Kelvane Power через USB</translation>
     </message>
+    <message>
+        <source>Time: %1s</source>
+        <translation>Час: %1s</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>
@@ -1823,17 +1883,21 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <source>Delete recordings</source>
         <translation>Видалити записи</translation>
     </message>
-    <message numerus="yes">
-        <source>Delete %n recording(s) for good? They cannot be brought back.</source>
-        <translation>
-            <numerusform>Видалити %n запис назавжди? Його не можна буде повернути.</numerusform>
-            <numerusform>Видалити %n записи назавжди? Їх не можна буде повернути.</numerusform>
-            <numerusform>Видалити %n записів назавжди? Їх не можна буде повернути.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>%1 could not be deleted: %2</source>
         <translation>Не вдалося видалити %1: %2</translation>
+    </message>
+    <message>
+        <source>Delete this recording for good? It cannot be brought back.</source>
+        <translation>Видалити цей запис назавжди? Його не можна буде повернути.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete these %n recordings for good? They cannot be brought back.</source>
+        <translation>
+            <numerusform>Видалити ці %n запис назавжди? Їх не можна буде повернути.</numerusform>
+            <numerusform>Видалити ці %n записи назавжди? Їх не можна буде повернути.</numerusform>
+            <numerusform>Видалити ці %n записів назавжди? Їх не можна буде повернути.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -71,6 +71,7 @@ void Downloader::start(const QUrl& url, bool info)
     m_infoMode = info;
     m_file.clear();
     m_stopReason.clear();
+    m_answered = false;
     if (info)
         m_version.clear();
     if (url.scheme() != QLatin1String("https")) {
@@ -128,6 +129,7 @@ void Downloader::stop(const QString& reason)
 void Downloader::reset()
 {
     m_error.clear();
+    m_failure = kNoFailure;
     m_info.clear();
     m_link.clear();
     m_file.clear();
@@ -148,6 +150,7 @@ QString Downloader::answerProblem(QNetworkReply* reply)
         return std::exchange(m_stopReason, QString());
     if (reply->error() != QNetworkReply::NoError)
         return reply->errorString();
+    m_answered = true;
     m_file += reply->readAll();
     if (m_file.size() > sizeLimit())
         return tr("The download is larger than expected and was stopped.");
@@ -173,14 +176,16 @@ void Downloader::complete(const QString& problem)
     m_watchdog->stop();
     m_deadline->stop();
     if (!problem.isEmpty()) {
-        fail(problem);
+        fail(problem, m_answered ? kUnreadableAnswer : kNoAnswer);
     } else if (m_infoMode) {
         m_error.clear();
+        m_failure = kNoFailure;
         parse(m_file);
     } else if (isHTML(m_file)) {
-        fail(tr("Server does not have firmware file."));
+        fail(tr("Server does not have firmware file."), kUnreadableAnswer);
     } else {
         m_error.clear();
+        m_failure = kNoFailure;
     }
     if (m_infoMode)
         emit downloadInfoComplete();
@@ -190,9 +195,10 @@ void Downloader::complete(const QString& problem)
 
 // The partial or refused body is dropped; the reason stays for whoever
 // looks later.
-void Downloader::fail(const QString& error)
+void Downloader::fail(const QString& error, Failure kind)
 {
     m_error = error;
+    m_failure = kind;
     m_info = error;
     m_link.clear();
     m_file.clear();
@@ -214,7 +220,7 @@ bool Downloader::parse(const QByteArray& body)
 {
     if (body.size() > m_limits.infoBytes) {
         qCWarning(lcDownloader) << "Wrong XML content: larger than" << m_limits.infoBytes << "bytes";
-        fail(tr("The update information could not be read."));
+        fail(tr("The update information could not be read."), kUnreadableAnswer);
         return false;
     }
     QXmlStreamReader xml(body);
@@ -258,7 +264,7 @@ bool Downloader::parse(const QByteArray& body)
         qCWarning(lcDownloader).noquote() << "Wrong XML content: " + xml.errorString() + "[line "
                                                  + QString::number(xml.lineNumber()) + " column "
                                                  + QString::number(xml.columnNumber()) + "]";
-        fail(tr("The update information could not be read."));
+        fail(tr("The update information could not be read."), kUnreadableAnswer);
         return false;
     }
     m_info = info.isEmpty() ? QStringLiteral("Version info:") : info;

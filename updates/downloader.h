@@ -53,6 +53,10 @@ public:
     QString version() const { return m_version; }
     QString info() const { return m_info; }
     QString error() const { return m_error; }
+    // What went wrong with the last request: no answer came (network, TLS,
+    // timeouts), or one came that could not be used.
+    enum Failure { kNoFailure, kNoAnswer, kUnreadableAnswer };
+    Failure failure() const { return m_failure; }
     QByteArray file() const { return m_file; }
     void reset();
 
@@ -84,7 +88,7 @@ private:
     QString answerProblem(QNetworkReply* reply);
     bool isComplete(const QNetworkReply* reply) const;
     void complete(const QString& problem);
-    void fail(const QString& error);
+    void fail(const QString& error, Failure kind);
 
     int m_state = kIdle;
     QNetworkAccessManager* m_network = nullptr;
@@ -94,6 +98,8 @@ private:
     QString m_info;
     QString m_version;
     QString m_error;
+    Failure m_failure = kNoFailure;
+    bool m_answered = false; // the server's answer arrived whole
     QTimer* m_watchdog = nullptr;
     QTimer* m_deadline = nullptr;
     bool m_infoMode = false;

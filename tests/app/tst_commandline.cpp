@@ -31,11 +31,13 @@ struct Run
     QByteArray err;
 };
 
-QProcessEnvironment headless()
+// language: the one the environment asks for; English unless given.
+QProcessEnvironment headless(const QString& language = QStringLiteral("en"))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANGUAGE"), language);
     return environment;
 }
 
@@ -101,6 +103,7 @@ private slots:
     void failedExportKeepsTheOldFile();
     void stats();
     void statsTakesTheKeptSummary();
+    void speaksTheUsersLanguage();
     void usageErrors_data();
     void usageErrors();
     void unreadableFiles_data();
@@ -275,6 +278,30 @@ void TestCommandLine::statsTakesTheKeptSummary()
     const Run third = ampora({QStringLiteral("stats"), path});
     QCOMPARE(third.status, 0);
     QVERIFY2(third.out.contains(maximum.arg(QStringLiteral("2048.0000")).toUtf8()), third.out);
+}
+
+// The language of the environment, and temperatures in the recording's own scale.
+void TestCommandLine::speaksTheUsersLanguage()
+{
+    const Run help = ampora({QStringLiteral("--help")}, QString(), headless(QStringLiteral("uk")));
+    QCOMPARE(help.status, 0);
+    QVERIFY2(QString::fromUtf8(help.out).contains(QStringLiteral("Команди:")), help.out);
+
+    RecordingFixture fixture;
+    fixture.channels = {4, 5};
+    fixture.temperatureScale = 1;
+    const QString path = m_dir.filePath(QStringLiteral("fahrenheit.ampora"));
+    QVERIFY(writeBytes(path, fixture.bytes(10)));
+    const Run english = ampora({QStringLiteral("stats"), path});
+    QCOMPARE(english.status, 0);
+    QVERIFY2(english.out.contains("#4 Temperature outside: min ") && english.out.contains(" °F, max "), english.out);
+    QVERIFY2(!english.out.contains(" C,"), english.out);
+    const Run ukrainian = ampora({QStringLiteral("stats"), path}, QString(), headless(QStringLiteral("uk")));
+    QCOMPARE(ukrainian.status, 0);
+    const QString translated = QString::fromUtf8(ukrainian.out);
+    QVERIFY2(translated.contains(QStringLiteral("#4 Температура назовні:")) && translated.contains(QStringLiteral(" мін 0.0000 °F")),
+             ukrainian.out);
+    QVERIFY2(ukrainian.out.contains(" °F, "), ukrainian.out);
 }
 
 void TestCommandLine::usageErrors_data()

@@ -12,6 +12,7 @@
 #include "recording/powerpanel.h"
 #include "sim/simulatedunit.h"
 #include "support/warnings.h"
+#include "widgets/noticearea.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,19 +145,24 @@ private slots:
         QCOMPARE(ChannelInfo::channelCount(), rows);
         QCOMPARE(m_window->findChild<QTableWidget*>(QStringLiteral("tableWidget"))->rowCount(), rows);
         QCOMPARE(traceOf(m_unit), (QStringList{"text \"LOGSTOP\\n\"", "info-request"}));
-        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Device connected"));
+        QCOMPARE(m_window->notices()->text(), QStringLiteral("Device connected"));
     }
 
     void removalIsReported()
     {
         connectUnit();
+        auto* table = m_window->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+        table->item(0, 1)->setText(QStringLiteral("13.8V")); // as the last status showed it
         m_unit->unplug();
         HidDevice::device()->checkTimerTick();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quenlor Ampora - no device connected"));
-        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Device disconnected"));
-        QCOMPARE(m_window->statusBar()->styleSheet(), QStringLiteral("color: red"));
+        QCOMPARE(m_window->notices()->text(), QStringLiteral("Device disconnected"));
+        QCOMPARE(m_window->notices()->styleSheet(), QStringLiteral("color: red"));
         QCOMPARE(ChannelInfo::channelCount(), 0);
         QVERIFY(Helpers::powerMode); // the mode stays until the next connection
+        // Without a unit there are no values, not the last ones seen.
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(table->item(row, 1)->text(), QStringLiteral("--"));
     }
 
     void unitThatCannotBeOpenedNamesTheFix()
@@ -165,9 +171,32 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot open")));
         HidDevice::device()->searchDevice(true);
         QVERIFY(m_window->windowTitle().contains(QStringLiteral("cannot be opened")));
-        const QString status = m_window->statusBar()->currentMessage();
+        const QString status = m_window->notices()->text();
         QVERIFY2(status.contains(QStringLiteral("60-kelvane-power.rules")), qPrintable(status));
         QVERIFY(status.contains(QStringLiteral("udevadm")));
+        // The hint says what the title says, after the queued updates too.
+        QCoreApplication::processEvents();
+        const QString hint = m_window->findChild<QLabel*>(QStringLiteral("centredHint"))->text();
+        QVERIFY2(hint.contains(QStringLiteral("cannot be opened")), qPrintable(hint));
+        // Shown at the first window size, the whole of it fits: the row grows.
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        NoticeArea* notice = m_window->notices();
+        QTRY_VERIFY(notice->height() >= notice->heightForWidth(notice->width()));
+        QVERIFY(notice->height() > 2 * notice->fontMetrics().height());
+    }
+
+    // A notice cleared by the condition that raised it leaves a newer one alone.
+    void noticesClearOnlyTheirOwn()
+    {
+        NoticeArea* notice = m_window->notices();
+        const quint64 older = notice->show(QStringLiteral("older"), NoticeArea::Severity::Warning);
+        notice->show(QStringLiteral("newer"));
+        notice->clear(older);
+        QCOMPARE(notice->text(), QStringLiteral("newer"));
+        const quint64 newer = notice->show(QStringLiteral("newest"), NoticeArea::Severity::Error);
+        notice->clear(newer);
+        QVERIFY(notice->text().isEmpty());
     }
 
     void routing_data()
@@ -282,7 +311,7 @@ private slots:
         QFETCH(QString, message);
         m_window->showStatusMessage(QStringLiteral("before"));
         inject(report);
-        QCOMPARE(m_window->statusBar()->currentMessage(), message);
+        QCOMPARE(m_window->notices()->text(), message);
     }
 
     void panelIsConnectedOnceAcrossReconnects()
@@ -317,16 +346,16 @@ private slots:
     void updateNoticeOncePerDay()
     {
         m_window->on_newSWAvailable(false);
-        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(m_window->notices()->text().isEmpty());
         m_window->on_newSWAvailable(true);
-        QCOMPARE(m_window->statusBar()->currentMessage(),
+        QCOMPARE(m_window->notices()->text(),
                  QStringLiteral("A new software version is available. Go to Settings to update."));
         QVERIFY(Settings().value(QStringLiteral("Update/sw_notify_time")).toLongLong() > 0);
-        m_window->statusBar()->clearMessage();
+        m_window->notices()->clear();
         m_window->on_newSWAvailable(true);
-        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(m_window->notices()->text().isEmpty());
         m_window->on_newFWAvailable(true);
-        QCOMPARE(m_window->statusBar()->currentMessage(),
+        QCOMPARE(m_window->notices()->text(),
                  QStringLiteral("A new firmware version is available. Go to Settings to update."));
     }
 

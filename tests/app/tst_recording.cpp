@@ -13,6 +13,7 @@
 #include "recording/swapfile.h"
 #include "sim/simulatedunit.h"
 #include "support/warnings.h"
+#include "widgets/noticearea.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -331,10 +332,10 @@ private slots:
         QByteArray garbled(64, '\x5a');
         garbled[0] = 0x07;
         garbled[1] = 0x40;
-        QTest::newRow("a text") << busy << false << "1 unexpected answers ignored";
-        QTest::newRow("a garbled report") << garbled << false << "1 unexpected answers ignored";
+        QTest::newRow("a text") << busy << false << "1 unexpected answer ignored";
+        QTest::newRow("a garbled report") << garbled << false << "1 unexpected answer ignored";
         QTest::newRow("a counter hours ahead") << sampleRecord(9000000, 5, 2000) << true
-                                               << "1 corrupt sample counters (their samples kept)";
+                                               << "1 corrupt sample counter (its samples kept)";
     }
 
     // At 1000 Hz, one report that does not belong to the run two seconds in:
@@ -377,7 +378,7 @@ private slots:
         inject(ended);
         QVERIFY(!Helpers::isMeasuring);
         QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 300 * 4 * 8));
-        QCOMPARE(m_window->statusBar()->currentMessage(),
+        QCOMPARE(m_window->notices()->text(),
                  QStringLiteral("The unit ended the recording; everything it sent is kept."));
     }
 
@@ -468,7 +469,12 @@ private slots:
         QVERIFY(Helpers::isMeasuring);
         inject(sampleRecord(100, 5, 100));
         QVERIFY(!Helpers::isMeasuring);
-        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Stopped after 10 s: time limit"));
+        QCOMPARE(m_window->notices()->text(), QStringLiteral("Stopped after 10 s: time limit"));
+        // Not true of the next run, which has no limit: the notice goes.
+        m_window->on_comboboxTimeAcivated(3);
+        panel()->logFinished();
+        startRun(10);
+        QVERIFY2(m_window->notices()->text().isEmpty(), qPrintable(m_window->notices()->text()));
     }
 
     void stopShowsTheLastTenSecondsFromTheFile()

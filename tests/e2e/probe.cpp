@@ -6,7 +6,7 @@
 // Commands are lines appended to $AMPORA_PROBE_IN, each "<id> <command>";
 // answers are lines "<id> <answer>" appended to $AMPORA_PROBE_OUT.
 //   title                         the main window's title
-//   status                        the status bar's message and its style sheet
+//   status                        the status row's notice (or message) and its style sheet
 //   click <object>                clicks a button (or triggers an action) by object or action text;
 //                                 answers at once, so a modal dialog it opens can be worked next
 //   answer <button text>          presses a button of the open message box
@@ -37,6 +37,12 @@
 //   dockarea                      the control dock's area (1 left, 2 right)
 //   dock <left|right>             moves the control dock
 //   close                         closes the main window as the user would
+//   english [regex]               visible texts of every shown window that still hold an English
+//                                 word (two or more Latin letters) once the matches of regex (the
+//                                 names a unit reports) are taken out, as "object: text" joined by " || "
+//   clipped                       visible texts that do not fit where they are shown: labels, buttons,
+//                                 group titles, combo boxes, table cells without a tooltip, toolbar
+//                                 entries pushed into its overflow menu; joined by " || "
 //   gap [reset]                   the longest time in ms the main thread left its event loop
 //                                 unserved since the probe started or the last reset; reset
 //                                 starts a new measure and answers 0
@@ -77,8 +83,18 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -386,6 +402,216 @@ QString tabs()
     return QString::number(tabWidget->count()) + QLatin1Char(' ') + texts.join(QLatin1Char('|'));
 }
 
+// What a label shows, rich text taken down to its words.
+QString shownText(const QLabel* label)
+{
+    if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()))
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+QString describe(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+}
+
+// Every text a user sees in a shown window, with the widget that shows it.
+QList<QPair<QString, QString>> visibleTexts()
+{
+    QList<QPair<QString, QString>> texts;
+    const auto add = [&texts](const QWidget* widget, const QString& text) {
+        if (!text.trimmed().isEmpty())
+            texts.append({describe(widget), text});
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        add(top, top->windowTitle());
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets.prepend(top);
+        for (QWidget* widget : widgets) {
+            if (!widget->isVisible())
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                add(widget, shownText(label));
+            } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                add(widget, button->text().remove(QLatin1Char('&')));
+            } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+                add(widget, group->title().remove(QLatin1Char('&')));
+            } else if (auto* tabBar = qobject_cast<QTabBar*>(widget)) {
+                for (int i = 0; i < tabBar->count(); ++i)
+                    add(widget, tabBar->tabText(i).remove(QLatin1Char('&')));
+            } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                add(widget, combo->currentText());
+            } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+                if (line->text().isEmpty()) // a typed or chosen path is the user's
+                    add(widget, line->placeholderText());
+            } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
+                add(widget, spin->text());
+            } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+                for (const QString& line : plain->toPlainText().split(QLatin1Char('\n')))
+                    add(widget, line);
+            } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+                for (const QString& line : rich->toPlainText().split(QLatin1Char('\n')))
+                    add(widget, line);
+            } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+                if (bar->isTextVisible())
+                    add(widget, bar->text());
+            } else if (auto* dock = qobject_cast<QDockWidget*>(widget)) {
+                add(widget, dock->windowTitle());
+            } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+                for (int c = 0; c < table->columnCount(); ++c) {
+                    if (table->horizontalHeader()->isVisible() && table->horizontalHeaderItem(c))
+                        add(widget, table->horizontalHeaderItem(c)->text());
+                    for (int r = 0; r < table->rowCount(); ++r) {
+                        if (table->item(r, c))
+                            add(widget, table->item(r, c)->text());
+                    }
+                }
+            } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+                for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                    for (int c = 0; c < tree->columnCount(); ++c)
+                        add(widget, (*it)->text(c));
+                }
+            } else if (auto* plot = qobject_cast<QCustomPlot*>(widget)) {
+                for (QCPAxis* axis : plot->axisRect()->axes()) {
+                    if (!axis->visible())
+                        continue;
+                    add(widget, axis->label());
+                    for (const QString& tick : axis->tickVectorLabels())
+                        add(widget, tick);
+                }
+                for (int i = 0; i < plot->itemCount(); ++i) {
+                    if (auto* item = qobject_cast<QCPItemText*>(plot->item(i)); item && item->visible())
+                        add(widget, item->text());
+                }
+                for (int i = 0; i < plot->plotLayout()->elementCount(); ++i) {
+                    if (auto* title = qobject_cast<QCPTextElement*>(plot->plotLayout()->elementAt(i)))
+                        add(widget, title->text());
+                }
+            }
+        }
+    }
+    return texts;
+}
+
+QString englishTexts(const QString& allowed)
+{
+    const QRegularExpression names(allowed);
+    const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList found;
+    for (const auto& [where, text] : visibleTexts()) {
+        QString rest = text;
+        if (!allowed.isEmpty())
+            rest.remove(names);
+        const QString entry = where + QStringLiteral(": ") + text;
+        if (rest.contains(word) && !found.contains(entry))
+            found << entry;
+    }
+    return found.join(QStringLiteral(" || "));
+}
+
+// Room a widget's text needs beyond what it is given, in pixels; 0 when it fits.
+int shortfall(QWidget* widget)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        // Elided with the whole text as tooltip is read in full there.
+        if (label->text().isEmpty() || !label->pixmap().isNull() || label->toolTip() == shownText(label))
+            return 0;
+        if (label->wordWrap())
+            return std::max(0, label->heightForWidth(label->width()) - label->height());
+        const int margins = label->contentsMargins().left() + label->contentsMargins().right() + 2 * label->margin();
+        const int needed = Qt::mightBeRichText(label->text()) ? label->sizeHint().width()
+                                                                 : label->fontMetrics().horizontalAdvance(shownText(label)) + margins;
+        return std::max(0, needed - label->width());
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (button->text().isEmpty() || button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+            return 0;
+        return std::max(0, button->sizeHint().width() - button->width());
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        const int needed = group->fontMetrics().horizontalAdvance(group->title()) + 24;
+        return group->title().isEmpty() ? 0 : std::max(0, needed - group->width());
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (combo->isEditable() || combo->currentText().isEmpty())
+            return 0;
+        const int needed = combo->fontMetrics().horizontalAdvance(combo->currentText()) + 28;
+        return std::max(0, needed - combo->width());
+    }
+    return 0;
+}
+
+QString clippedTexts()
+{
+    QStringList found;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget* widget : top->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+                // An elided cell is read in its tooltip.
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    for (int c = 0; c < table->columnCount(); ++c) {
+                        const QTableWidgetItem* item = table->item(r, c);
+                        if (!item || item->text().isEmpty() || !item->toolTip().isEmpty())
+                            continue;
+                        const int indicator = (item->flags() & Qt::ItemIsUserCheckable) ? 24 : 0;
+                        const int width = table->columnWidth(c) - indicator - 8;
+                        const QFontMetrics metrics = table->fontMetrics();
+                        // A wrapping table has the row's height for the lines.
+                        const bool fits = table->wordWrap()
+                                              ? metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, item->text())
+                                                        .height() <= table->rowHeight(r)
+                                              : metrics.horizontalAdvance(item->text()) <= width;
+                        const QString entry = describe(table) + QStringLiteral(": ") + item->text();
+                        if (!fits && !found.contains(entry))
+                            found << entry;
+                    }
+                }
+                continue;
+            }
+            if (auto* toolbar = qobject_cast<QToolBar*>(widget)) {
+                // Entries the toolbar had no room for wait behind its "»" button.
+                for (QAction* action : toolbar->actions()) {
+                    QWidget* shown = toolbar->widgetForAction(action);
+                    if (!shown || shown->isVisible() || !action->isVisible() || action->isSeparator())
+                        continue;
+                    QString text = action->text();
+                    if (auto* button = qobject_cast<QAbstractButton*>(shown); button && text.isEmpty())
+                        text = button->text();
+                    else if (auto* label = qobject_cast<QLabel*>(shown); label && text.isEmpty())
+                        text = label->text();
+                    const QString entry = describe(toolbar) + QStringLiteral(" overflow: ") + text;
+                    if (!text.isEmpty() && !found.contains(entry))
+                        found << entry;
+                }
+                continue;
+            }
+            if (shortfall(widget) > 0) {
+                QString text;
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    text = shownText(label);
+                else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    text = button->text();
+                else if (auto* group = qobject_cast<QGroupBox*>(widget))
+                    text = group->title();
+                else if (auto* combo = qobject_cast<QComboBox*>(widget))
+                    text = combo->currentText();
+                const QString entry = describe(widget) + QStringLiteral(": ") + text;
+                if (!found.contains(entry)) // a dialog is also a child of the window
+                    found << entry;
+            }
+        }
+    }
+    return found.join(QStringLiteral(" || "));
+}
+
 QString answer(const QString& command, const QStringList& args)
 {
     QMainWindow* window = mainWindow();
@@ -427,9 +653,13 @@ QString answer(const QString& command, const QStringList& args)
         QTimer::singleShot(0, dialog, &QWidget::close);
         return QStringLiteral("ok");
     }
-    if (command == QLatin1String("status"))
-        return window ? window->statusBar()->currentMessage() + QStringLiteral(" | ") + window->statusBar()->styleSheet()
-                      : QStringLiteral("error no window");
+    if (command == QLatin1String("status")) {
+        if (!window)
+            return QStringLiteral("error no window");
+        if (auto* notice = window->findChild<QLabel*>(QStringLiteral("noticeArea")))
+            return notice->text() + QStringLiteral(" | ") + notice->styleSheet();
+        return window->statusBar()->currentMessage() + QStringLiteral(" | ") + window->statusBar()->styleSheet();
+    }
     if (command == QLatin1String("click"))
         return click(args.join(QLatin1Char(' ')));
     if (command == QLatin1String("answer"))
@@ -526,6 +756,10 @@ QString answer(const QString& command, const QStringList& args)
                               dock);
         return QString::number(int(window->dockWidgetArea(dock)));
     }
+    if (command == QLatin1String("english"))
+        return englishTexts(args.join(QLatin1Char(' ')));
+    if (command == QLatin1String("clipped"))
+        return clippedTexts();
     if (command == QLatin1String("gap") && gapMeter) {
         if (args.value(0) == QLatin1String("reset"))
             gapMeter->reset();

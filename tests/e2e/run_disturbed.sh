@@ -19,7 +19,7 @@ for fault in "say BUSY" "garble" "corrupt-counter 9000000"; do
     at=$((at + 1))
 done
 wait_until 20 graph_beyond 3 6 || fail "the run did not go on after the faults: $(probe graph 0)"
-expect_probe 10 "1 corrupt sample counters (their samples kept), 2 unexpected answers ignored" text lostSamplesLabel
+expect_probe 10 "1 corrupt sample counter (its samples kept), 2 unexpected answers ignored" text lostSamplesLabel
 grab disturbed
 probe click btnStop >/dev/null
 wait_trace 'write text "LOGSTOP\n"'

@@ -76,7 +76,7 @@ expect_probe 10 30 value spinBoxMinutes_2
 probe gap reset >/dev/null
 probe click btnCheckUpdateSoft >/dev/null
 probe click btnCheckUpdateFirm >/dev/null
-failed="Could not reach the update server: The update information could not be read."
+failed="The update server answered, but the answer could not be used: The update information could not be read."
 expect_probe 30 "$failed" text labelSWVersionAvailable
 expect_probe 30 "$failed" text labelFWVersionAvailable
 expect_probe 5 1 visible labelSWVersionAvailable

@@ -157,7 +157,7 @@ void TestStatistics::textAndJson()
         "Span: 0.000 s – 19.999 s (19.999 s, 20000 records)\n"
         "#0 13.8V Voltage:       min 12.3000 V, max 12.3000 V, mean 12.3000 V, sd 0.0000 V\n"
         "#1 13.8V Current:       min 0.0000 A, max 2.0000 A, mean 1.0000 A, sd 1.0000 A, charge 0.00556 Ah\n"
-        "#4 Temperature outside: min 0.0000 C, max 9.0000 C, mean 4.5000 C, sd 2.8723 C\n"
+        "#4 Temperature outside: min 0.0000 °C, max 9.0000 °C, mean 4.5000 °C, sd 2.8723 °C\n"
         "13.8V output: energy 0.0683 Wh, mean power 12.3 W"));
 
     // Numbers as the shortest text that reads back the same, not 19.998999999999999.

@@ -131,10 +131,12 @@ private slots:
         m_server.setRoute(QStringLiteral("/bad"), {body});
         auto downloader = trustingDownloader();
         fetchInfo(*downloader, QStringLiteral("/good"));
+        QCOMPARE(downloader->failure(), Downloader::kNoFailure);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^Wrong XML content: .*") + QRegularExpression::escape(logged)));
         fetchInfo(*downloader, QStringLiteral("/bad"));
         QCOMPARE(downloader->error(), kUnreadable);
+        QCOMPARE(downloader->failure(), Downloader::kUnreadableAnswer);
         QCOMPARE(downloader->info(), kUnreadable);
         QCOMPARE(downloader->version(), QString());
         QVERIFY(!downloader->hasDownloadLink());
@@ -166,6 +168,7 @@ private slots:
         downloader->startDownloadInfo(url);
         QVERIFY(done.wait(20000));
         QVERIFY(!downloader->error().isEmpty());
+        QCOMPARE(downloader->failure(), Downloader::kNoAnswer);
         QCOMPARE(downloader->info(), downloader->error());
         QVERIFY(!downloader->hasDownloadLink());
     }
@@ -181,6 +184,7 @@ private slots:
         downloader->startDownloadFw();
         QVERIFY(done.wait(20000));
         QCOMPARE(downloader->error(), QStringLiteral("Server does not have firmware file."));
+        QCOMPARE(downloader->failure(), Downloader::kUnreadableAnswer);
         QCOMPARE(downloader->info(), downloader->error());
     }
 
