@@ -819,7 +819,7 @@ void GLWidget::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::LanguageChange || !m_plotter)
         return;
-    const bool fahrenheit = m_swapFile->header().temperatureScale == 1;
+    const bool fahrenheit = m_recording->file()->header().temperatureScale == 1;
     for (AxisPower* axis : valueAxes())
         axis->setLabel(axisLabel(axis->unit(), fahrenheit));
     if (m_title)

@@ -69,6 +69,45 @@
     </message>
 </context>
 <context>
+    <name>Check</name>
+    <message>
+        <source>&quot;%1&quot; is not a check of the form CHANNEL:STATISTIC&lt;=VALUE</source>
+        <translation>«%1» не є перевіркою виду CHANNEL:STATISTIC&lt;=VALUE</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: no statistic &quot;%2&quot;; there are min, max, mean, sd, charge and count</source>
+        <translation>«%1»: немає статистики «%2»; є min, max, mean, sd, charge і count</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: no comparison &quot;%2&quot;; there are &lt;, &lt;=, &gt;, &gt;=, == and !=</source>
+        <translation>«%1»: немає порівняння «%2»; є &lt;, &lt;=, &gt;, &gt;=, == і !=</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: &quot;%2&quot; is not a number</source>
+        <translation>«%1»: «%2» не є числом</translation>
+    </message>
+    <message>
+        <source>passed</source>
+        <translation>пройдено</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>не пройдено</translation>
+    </message>
+    <message>
+        <source>channel %1 is not in the recording</source>
+        <translation>каналу %1 немає в записі</translation>
+    </message>
+    <message>
+        <source>no values in the span</source>
+        <translation>у проміжку немає значень</translation>
+    </message>
+    <message>
+        <source>channel %1 measures no current</source>
+        <translation>канал %1 не вимірює струм</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>unknown command &quot;%1&quot;</source>
@@ -105,10 +144,6 @@
     <message>
         <source>data logger</source>
         <translation>реєстратор даних</translation>
-    </message>
-    <message>
-        <source>unknown: the times of its first and last records are not usable</source>
-        <translation>невідома: часи першого й останнього записів непридатні</translation>
     </message>
     <message>
         <source>File: %1
@@ -199,46 +234,161 @@
         <translation>ampora export ЗАПИС [-o ВИХІД.csv] [--from СЕКУНДИ] [--to СЕКУНДИ]</translation>
     </message>
     <message>
-        <source>ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json]</source>
-        <translation>ampora stats ЗАПИС [--from СЕКУНДИ] [--to СЕКУНДИ] [--json]</translation>
+        <source>standard output: %1</source>
+        <translation>стандартний вивід: %1</translation>
     </message>
     <message>
-        <source>Usage: ampora [COMMAND RECORDING [OPTIONS]]
-With no command, or only Qt options such as -platform, the window starts.
+        <source>list takes no arguments</source>
+        <translation>list не приймає аргументів</translation>
+    </message>
+    <message>
+        <source>output takes on or off</source>
+        <translation>output приймає on або off</translation>
+    </message>
+    <message>
+        <source>--interval needs a number of seconds of at least 0.1, not &quot;%1&quot;</source>
+        <translation>--interval потребує числа секунд, не меншого за 0.1, а не «%1»</translation>
+    </message>
+    <message>
+        <source>--junit needs at least one --check</source>
+        <translation>--junit потребує принаймні одного --check</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>попередження: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>the file ends in a torn record; its last %n byte(s) are left out</source>
+        <translation>
+            <numerusform>файл закінчується обірваним записом; його останній %n байт пропущено</numerusform>
+            <numerusform>файл закінчується обірваним записом; його останні %n байти пропущено</numerusform>
+            <numerusform>файл закінчується обірваним записом; його останні %n байтів пропущено</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the times of its first or last record are not usable</source>
+        <translation>час його першого або останнього запису непридатний</translation>
+    </message>
+    <message>
+        <source>its times run backwards: the last record is earlier than the first</source>
+        <translation>його час іде назад: останній запис раніший за перший</translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation>початок</translation>
+    </message>
+    <message>
+        <source>end</source>
+        <translation>кінець</translation>
+    </message>
+    <message>
+        <source>the span %1 lies outside the recording, which runs from %2 s to %3 s</source>
+        <translation>проміжок %1 лежить поза записом, який триває від %2 s до %3 s</translation>
+    </message>
+    <message>
+        <source>unknown: no record has a usable time</source>
+        <translation>невідома: жоден запис не має придатного часу</translation>
+    </message>
+    <message>
+        <source>Usable: %1 records; the %2 after them have no usable time
+</source>
+        <translation>Придатних записів: %1; у %2 наступних немає придатного часу
+</translation>
+    </message>
+    <message>
+        <source>ampora list</source>
+        <translation>ampora list</translation>
+    </message>
+    <message>
+        <source>ampora status [--follow] [--interval SECONDS] [--json]</source>
+        <translation>ampora status [--follow] [--interval СЕКУНДИ] [--json]</translation>
+    </message>
+    <message>
+        <source>ampora output on|off</source>
+        <translation>ampora output on|off</translation>
+    </message>
+    <message>
+        <source>ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json] [--check CHECK]... [--junit FILE]</source>
+        <translation>ampora stats ЗАПИС [--from СЕКУНДИ] [--to СЕКУНДИ] [--json] [--check ПЕРЕВІРКА]... [--junit ФАЙЛ]</translation>
+    </message>
+    <message>
+        <source>Usage: ampora [FILE.ampora...]
+       ampora COMMAND RECORDING [OPTIONS]
+With no command the window starts and opens the recordings named; when a window already runs,
+it is handed them. Qt options such as -platform are taken by the window.
 
 Commands:
   info RECORDING     describe a recording: model, start, rate, records, duration, channels, size
   export RECORDING   write its records as CSV, to standard output or to -o OUT.csv
-  stats RECORDING    print statistics of its records, as text or as JSON
-  --version          print the name and version
-  --help             print this help
+  stats RECORDING    print statistics of its records, as text or as JSON, and check them
+  list               list the attached units: serial number, model, whether this user may open them
+  status             print the unit&apos;s live status; --follow repeats it every --interval SECONDS
+                     (default 1), --json prints one JSON object a line
+  output on|off      switch the unit&apos;s output
+                     (status and output ask the window when it runs and holds the unit)
+  -v, --version      print the name and version
+  -h, --help         print this help
 
 Options:
   --from SECONDS     only records from this time on, itself included (export, stats)
   --to SECONDS       only records up to this time, itself included (export, stats)
   -o, --output FILE  write the CSV to FILE instead of standard output (export)
   --json             print the statistics as JSON (stats)
+  --check CHECK      a condition CHANNEL:STATISTIC&lt;=VALUE, e.g. 1:max&lt;=5 or &quot;13.8V Current:charge&lt;2&quot;;
+                     statistics min, max, mean, sd, charge, count; comparisons &lt;, &lt;=, &gt;, &gt;=, ==, !=;
+                     the value in the channel&apos;s unit; repeatable (stats)
+  --junit FILE       write the checks as a JUnit XML test suite (stats)
 
-Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
+Exit status: 0 done, 1 a file cannot be read or written or the unit cannot be reached,
+2 a usage error, 3 a check failed.
+A damaged recording that can still be read is read, with a warning on standard error.
 </source>
-        <translation>Використання: ampora [КОМАНДА ЗАПИС [ПАРАМЕТРИ]]
-Без команди або лише з параметрами Qt, як-от -platform, запускається вікно.
+        <translation>Використання: ampora [ФАЙЛ.ampora...]
+              ampora КОМАНДА ЗАПИС [ПАРАМЕТРИ]
+Без команди запускається вікно й відкриває названі записи; якщо вікно вже працює,
+записи передаються йому. Параметри Qt, як-от -platform, приймає вікно.
 
 Команди:
   info ЗАПИС         опис запису: модель, початок, частота, записи, тривалість, канали, розмір
   export ЗАПИС       записати його дані як CSV у стандартний вивід або в -o ВИХІД.csv
-  stats ЗАПИС        вивести статистику його даних як текст або як JSON
-  --version          вивести назву й версію
-  --help             вивести цю довідку
+  stats ЗАПИС        вивести статистику його даних як текст або як JSON і перевірити її
+  list               перелічити під’єднані блоки: серійний номер, модель, чи може цей користувач їх відкрити
+  status             вивести поточний стан блока; --follow повторює його кожні --interval СЕКУНДИ
+                     (типово 1), --json виводить по одному об’єкту JSON у рядку
+  output on|off      увімкнути чи вимкнути вихід блока
+                     (status і output звертаються до вікна, коли воно працює й утримує блок)
+  -v, --version      вивести назву й версію
+  -h, --help         вивести цю довідку
 
 Параметри:
   --from СЕКУНДИ     лише записи від цього часу, включно з ним (export, stats)
   --to СЕКУНДИ       лише записи до цього часу, включно з ним (export, stats)
   -o, --output ФАЙЛ  записати CSV у ФАЙЛ замість стандартного виводу (export)
   --json             вивести статистику як JSON (stats)
+  --check ПЕРЕВІРКА  умова CHANNEL:STATISTIC&lt;=VALUE, напр. 1:max&lt;=5 або &quot;13.8V Current:charge&lt;2&quot;;
+                     статистики min, max, mean, sd, charge, count; порівняння &lt;, &lt;=, &gt;, &gt;=, ==, !=;
+                     значення в одиницях каналу; можна повторювати (stats)
+  --junit ФАЙЛ       записати перевірки як набір тестів JUnit XML (stats)
 
-Код виходу: 0 виконано, 1 файл не вдається прочитати чи записати, 2 помилка використання.
+Код виходу: 0 виконано, 1 файл не вдається прочитати чи записати або блок недоступний,
+2 помилка використання, 3 перевірку не пройдено.
+Пошкоджений запис, який ще можна прочитати, читається з попередженням у стандартний потік помилок.
 </translation>
+    </message>
+</context>
+<context>
+    <name>DBusService</name>
+    <message>
+        <source>No unit is connected to the window</source>
+        <translation>До вікна не підключено жодного блока</translation>
+    </message>
+    <message>
+        <source>The window cannot start a run now: one may be running, or the rate or channels are not usable</source>
+        <translation>Вікно зараз не може почати запис: можливо, запис уже триває або частота чи канали непридатні</translation>
+    </message>
+    <message>
+        <source>No run is recording</source>
+        <translation>Жоден запис не триває</translation>
     </message>
 </context>
 <context>
@@ -373,10 +523,6 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <translation>Зберегти</translation>
     </message>
     <message>
-        <source>A unit of the other model is connected. Not all measurements are saved. Do you want to save them before their tabs close?</source>
-        <translation>Підключено блок іншої моделі. Не всі вимірювання збережено. Зберегти їх, перш ніж їхні вкладки закриються?</translation>
-    </message>
-    <message>
         <source> - no device connected</source>
         <translation> — пристрій не підключено</translation>
     </message>
@@ -469,10 +615,6 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <translation>Закрити всі вкладки</translation>
     </message>
     <message>
-        <source>Not all measurements are saved. Do you want to save them?</source>
-        <translation>Не всі вимірювання збережено. Зберегти їх?</translation>
-    </message>
-    <message>
         <source>Time: </source>
         <translation>Час: </translation>
     </message>
@@ -529,22 +671,6 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
         <translation>Зупинено через %1 s: обмеження часу</translation>
     </message>
     <message>
-        <source>its file could not be written (%1)</source>
-        <translation>не вдалося записати його файл (%1)</translation>
-    </message>
-    <message>
-        <source>unknown reason</source>
-        <translation>невідома причина</translation>
-    </message>
-    <message>
-        <source>less than %1 MB are free on the disk that holds it</source>
-        <translation>на диску з ним вільно менше ніж %1 MB</translation>
-    </message>
-    <message>
-        <source>The recording was stopped: %1. The %2 recorded are kept in %3. Free some disk space before the next run.</source>
-        <translation>Запис зупинено: %1. Записане (%2) збережено в %3. Перед наступним записом звільніть місце на диску.</translation>
-    </message>
-    <message>
         <source>Recording stopped</source>
         <translation>Запис зупинено</translation>
     </message>
@@ -563,10 +689,6 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     <message>
         <source>Open file</source>
         <translation>Відкрити файл</translation>
-    </message>
-    <message>
-        <source>The file is corrupted or in the wrong format</source>
-        <translation>Файл пошкоджено або він має неправильний формат</translation>
     </message>
     <message>
         <source>The file is in the wrong format</source>
@@ -599,10 +721,6 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     <message>
         <source>Close</source>
         <translation>Закрити</translation>
-    </message>
-    <message>
-        <source>%1 is not saved. Want to save it before closing?</source>
-        <translation>%1 не збережено. Зберегти перед закриттям?</translation>
     </message>
     <message>
         <source>Hz</source>
@@ -795,6 +913,122 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     <message>
         <source>Save file</source>
         <translation>Зберегти файл</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>Recover recordings…</source>
+        <translation>Відновити записи…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Вийти</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Довідка</translation>
+    </message>
+    <message>
+        <source>Quenlor Ampora &amp;Help</source>
+        <translation>&amp;Довідка Quenlor Ampora</translation>
+    </message>
+    <message>
+        <source>%1 was not opened: a run is recording</source>
+        <translation>%1 не відкрито: триває запис</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: there is no such file.</source>
+        <translation>Не вдається відкрити %1: такого файлу немає.</translation>
+    </message>
+    <message>
+        <source>Recover recordings</source>
+        <translation>Відновлення записів</translation>
+    </message>
+    <message>
+        <source>There are no unsaved recordings to recover.</source>
+        <translation>Немає незбережених записів для відновлення.</translation>
+    </message>
+    <message>
+        <source>Quenlor Ampora Help</source>
+        <translation>Довідка Quenlor Ampora</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Quenlor Ampora&lt;/h3&gt;&lt;p&gt;&lt;b&gt;Record:&lt;/b&gt; tick up to five channels in the Control panel, choose a rate and press Start; Esc stops the run. The measuring time in the toolbar ends a run by itself.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Browse:&lt;/b&gt; drag the plot or its time axis to move, turn the wheel to zoom about the pointer; Left/Right, PgUp/PgDn, Home/End and + and − do the same from the keyboard. &quot;Fit all&quot; in the View menu shows the whole recording.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Files:&lt;/b&gt; Ctrl+O opens a recording, Ctrl+S saves the shown one; recordings also open from the file manager or with &lt;tt&gt;ampora FILE&lt;/tt&gt;. File → Recover recordings lists the recordings an earlier start left unsaved.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Command line:&lt;/b&gt; &lt;tt&gt;ampora info&lt;/tt&gt;, &lt;tt&gt;export&lt;/tt&gt; and &lt;tt&gt;stats&lt;/tt&gt; work on recordings without a window; &lt;tt&gt;ampora --help&lt;/tt&gt; and &lt;tt&gt;man ampora&lt;/tt&gt; tell more.&lt;/p&gt;&lt;p&gt;Ctrl+Q quits; F1 shows this text.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Quenlor Ampora&lt;/h3&gt;&lt;p&gt;&lt;b&gt;Запис:&lt;/b&gt; позначте до п’яти каналів на панелі керування, виберіть частоту й натисніть ▶ (Почати вимірювання); Esc зупиняє запис. Час вимірювання на панелі інструментів сам завершує запис.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Перегляд:&lt;/b&gt; перетягуйте графік або його вісь часу, щоб переміститися, крутіть коліщатко, щоб змінити масштаб навколо вказівника; з клавіатури те саме роблять Left/Right, PgUp/PgDn, Home/End, + і −. «Увесь запис» у меню «Вигляд» показує весь запис.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Файли:&lt;/b&gt; Ctrl+O відкриває запис, Ctrl+S зберігає показаний; записи відкриваються також із файлового менеджера або командою &lt;tt&gt;ampora ФАЙЛ&lt;/tt&gt;. Файл → Відновити записи показує записи, які залишилися незбереженими після попереднього запуску.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Командний рядок:&lt;/b&gt; &lt;tt&gt;ampora info&lt;/tt&gt;, &lt;tt&gt;export&lt;/tt&gt; і &lt;tt&gt;stats&lt;/tt&gt; працюють із записами без вікна; докладніше — &lt;tt&gt;ampora --help&lt;/tt&gt; і &lt;tt&gt;man ampora&lt;/tt&gt;.&lt;/p&gt;&lt;p&gt;Ctrl+Q — вихід; F1 показує цей текст.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>A unit of the other model is connected.</source>
+        <translation>Підключено блок іншої моделі.</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Запис</translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1 recorded.</source>
+        <translation>Запис зупинено: записано %1.</translation>
+    </message>
+    <message>
+        <source>The unit was unplugged: the recording ended, and everything it sent is kept.</source>
+        <translation>Блок від’єднано: запис завершено, усе, що він надіслав, збережено.</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: less than %1 MB are free on the disk that holds it. The %2 recorded are kept in %3. Free some disk space before the next run.</source>
+        <translation>Запис зупинено: на диску з ним вільно менше ніж %1 MB. Записане (%2) збережено в %3. Перед наступним записом звільніть місце на диску.</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: its file %1 could not be written (%2). What it could not take is kept in memory: save the recording where there is room.</source>
+        <translation>Запис зупинено: не вдалося записати його файл %1 (%2). Те, що не вдалося записати у файл, зберігається в пам’яті: збережіть запис туди, де є місце.</translation>
+    </message>
+    <message>
+        <source>Not every record of the recording reached its file (%1): save it where there is room.</source>
+        <translation>Не всі дані запису потрапили в його файл (%1): збережіть запис туди, де є місце.</translation>
+    </message>
+    <message>
+        <source>The unit did not confirm the stop; the recording ended here with everything it sent. If it still sends samples, they are not recorded.</source>
+        <translation>Блок не підтвердив зупинку; запис завершено тут з усім, що він надіслав. Якщо блок і далі надсилає вибірки, вони не записуються.</translation>
+    </message>
+    <message>
+        <source>Lanes</source>
+        <translation>Смуги</translation>
+    </message>
+    <message>
+        <source>Each channel in a lane of its own, with its own value axis</source>
+        <translation>Кожен канал в окремій смузі, зі своєю віссю значень</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>Збереження %1</translation>
+    </message>
+    <message>
+        <source>Saved; the recording goes on into %1</source>
+        <translation>Збережено; запис триває в %1</translation>
+    </message>
+    <message>
+        <source>its last record is incomplete</source>
+        <translation>його останній запис неповний</translation>
+    </message>
+    <message>
+        <source>Not saved: %1. Save before closing?</source>
+        <translation>Не збережено: %1. Зберегти перед закриттям?</translation>
+    </message>
+    <message>
+        <source>%1 is recording; closing stops it.</source>
+        <translation>%1 ще записується; закриття зупинить запис.</translation>
+    </message>
+    <message>
+        <source>Save…</source>
+        <translation>Зберегти…</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Відкинути</translation>
+    </message>
+    <message>
+        <source>%1 is recording. Stop the recording and close it?</source>
+        <translation>%1 ще записується. Зупинити запис і закрити?</translation>
     </message>
 </context>
 <context>
@@ -1830,6 +2064,48 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     </message>
 </context>
 <context>
+    <name>RecordReader</name>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Це не звичайний файл</translation>
+    </message>
+    <message>
+        <source>Failed to read file</source>
+        <translation>Не вдалося прочитати файл</translation>
+    </message>
+    <message>
+        <source>The file is corrupted or in the wrong format</source>
+        <translation>Файл пошкоджено або він має неправильний формат</translation>
+    </message>
+    <message>
+        <source>Wrong file version</source>
+        <translation>Неправильна версія файлу</translation>
+    </message>
+    <message>
+        <source>The file became shorter while it was read</source>
+        <translation>Файл став коротшим під час читання</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Скасовано</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <source>no channels or no rate chosen</source>
+        <translation>не вибрано канали або частоту</translation>
+    </message>
+    <message>
+        <source>The recording&apos;s file %1 was deleted during the run; it was made again with every record, and the run goes on.</source>
+        <translation>Файл запису %1 було видалено під час запису; його створено знову з усіма даними, запис триває.</translation>
+    </message>
+    <message>
+        <source>The recording&apos;s file %1 was deleted during the run and could not be made again (%2); the run goes on into the deleted file: save it before you close it.</source>
+        <translation>Файл запису %1 було видалено під час запису, і створити його знову не вдалося (%2); запис триває у видалений файл: збережіть запис, перш ніж закрити його.</translation>
+    </message>
+</context>
+<context>
     <name>RecoveryDialog</name>
     <message>
         <source>Open</source>
@@ -1898,6 +2174,14 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
             <numerusform>Видалити ці %n записи назавжди? Їх не можна буде повернути.</numerusform>
             <numerusform>Видалити ці %n записів назавжди? Їх не можна буде повернути.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>невідомо</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
     </message>
 </context>
 <context>
@@ -1995,6 +2279,111 @@ Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.
     <message>
         <source>Cancelled</source>
         <translation>Скасовано</translation>
+    </message>
+    <message>
+        <source>the header did not read back</source>
+        <translation>заголовок не вдалося прочитати назад</translation>
+    </message>
+</context>
+<context>
+    <name>UnitCommands</name>
+    <message>
+        <source>unsupported unit</source>
+        <translation>непідтримуваний блок</translation>
+    </message>
+    <message>
+        <source>%1 %2: output %3</source>
+        <translation>%1 %2: вихід %3</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>увімкнено</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>вимкнено</translation>
+    </message>
+    <message>
+        <source>, %1V %2A; mains %3V %4Hz; inside %5°C, outside %6°C</source>
+        <translation>, %1V %2A; мережа %3V %4Hz; всередині %5°C, назовні %6°C</translation>
+    </message>
+    <message>
+        <source>; recording</source>
+        <translation>; триває запис</translation>
+    </message>
+    <message>
+        <source> (from the window)</source>
+        <translation> (з вікна)</translation>
+    </message>
+    <message>
+        <source>can be opened</source>
+        <translation>можна відкрити</translation>
+    </message>
+    <message>
+        <source>cannot be opened: %1</source>
+        <translation>не вдається відкрити: %1</translation>
+    </message>
+    <message>
+        <source>%1 in its bootloader</source>
+        <translation>%1 у режимі завантажувача</translation>
+    </message>
+    <message>
+        <source>ampora: no unit is attached
+</source>
+        <translation>ampora: жодного блока не під’єднано
+</translation>
+    </message>
+    <message>
+        <source>the unit %1 cannot be opened: %2</source>
+        <translation>не вдається відкрити блок %1: %2</translation>
+    </message>
+    <message>
+        <source>no unit is attached</source>
+        <translation>жодного блока не під’єднано</translation>
+    </message>
+    <message>
+        <source>the unit did not answer</source>
+        <translation>блок не відповів</translation>
+    </message>
+    <message>
+        <source>the unit went away</source>
+        <translation>блок зник</translation>
+    </message>
+    <message>
+        <source>USB1 %1, %2</source>
+        <translation>USB1 %1, %2</translation>
+    </message>
+    <message>
+        <source>; USB2 %1, %2; USB3 %3, %4; USB4 %5, %6</source>
+        <translation>; USB2 %1, %2; USB3 %3, %4; USB4 %5, %6</translation>
+    </message>
+    <message>
+        <source>%1 %2: output %3, %4 %5; total %6 %7; mains %8 %9; inside %10, outside %11; fan %12; %13</source>
+        <translation>%1 %2: вихід %3, %4 %5; загалом %6 %7; мережа %8 %9; всередині %10, назовні %11; вентилятор %12; %13</translation>
+    </message>
+    <message>
+        <source>the window did not answer: %1</source>
+        <translation>вікно не відповіло: %1</translation>
+    </message>
+    <message>
+        <source>the window did not switch the output: %1</source>
+        <translation>вікно не перемкнуло вихід: %1</translation>
+    </message>
+    <message>
+        <source>Output %1 (through the window)
+</source>
+        <translation>Вихід %1 (через вікно)
+</translation>
+    </message>
+    <message>
+        <source>the unit did not switch its output %1</source>
+        <translation>вихід блока не %1</translation>
+    </message>
+    <message>
+        <source>Output %1
+</source>
+        <translation>Вихід %1
+</translation>
     </message>
 </context>
 <context>
