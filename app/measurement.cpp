@@ -339,7 +339,7 @@ void MainWindow::runEnded(GLWidget* widget, Recording::End why)
         break;
     case Recording::End::WriteFailed:
         fault = tr("The recording was stopped: its file %1 could not be written (%2). What it could not take is "
-                   "kept in memory: save the recording where there is room.")
+                   "kept in memory: save the recording where there is room. Free some disk space before the next run.")
                     .arg(recording->path(), recording->errorString());
         break;
     }
