@@ -979,10 +979,6 @@ A damaged recording that can still be read is read, with a warning on standard e
         <translation>Запис зупинено: на диску з ним вільно менше ніж %1 MB. Записане (%2) збережено в %3. Перед наступним записом звільніть місце на диску.</translation>
     </message>
     <message>
-        <source>The recording was stopped: its file %1 could not be written (%2). What it could not take is kept in memory: save the recording where there is room.</source>
-        <translation>Запис зупинено: не вдалося записати його файл %1 (%2). Те, що не вдалося записати у файл, зберігається в пам’яті: збережіть запис туди, де є місце.</translation>
-    </message>
-    <message>
         <source>Not every record of the recording reached its file (%1): save it where there is room.</source>
         <translation>Не всі дані запису потрапили в його файл (%1): збережіть запис туди, де є місце.</translation>
     </message>
@@ -1029,6 +1025,10 @@ A damaged recording that can still be read is read, with a warning on standard e
     <message>
         <source>%1 is recording. Stop the recording and close it?</source>
         <translation>%1 ще записується. Зупинити запис і закрити?</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: its file %1 could not be written (%2). What it could not take is kept in memory: save the recording where there is room. Free some disk space before the next run.</source>
+        <translation>Запис зупинено: його файл %1 не вдалося записати (%2). Те, чого файл не прийняв, зберігається в пам’яті: збережіть запис туди, де є місце. Звільніть місце на диску перед наступним записом.</translation>
     </message>
 </context>
 <context>

@@ -400,7 +400,7 @@ void TestCommandLine::brokenTimesAreNoError()
     QCOMPARE(info.status, 0);
     QVERIFY2(info.out.contains("\nRecords: 4\n"), info.out);
     // From the first usable time to the last one.
-    QVERIFY2(info.out.contains("\nDuration: 0.02 s (0:00:00.02)\n"), info.out);
+    QVERIFY2(info.out.contains("\nDuration: 0.01 s (0:00:00.01)\n"), info.out);
     const Run csv = ampora({QStringLiteral("export"), path});
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, kCsvHeader + "0.01,1,1.1,1.2\n0.02,2,2.1,2.2\n");
@@ -418,15 +418,17 @@ void TestCommandLine::damageIsReportedAlike_data()
                           << QByteArray("Duration: 0.03 s (0:00:00.03)");
     QByteArray infinite = whole;
     putDouble(infinite, 512 + 3 * 32, std::numeric_limits<double>::infinity());
+    // The duration is that of the usable records.
     QTest::newRow("infinite time") << infinite << QByteArray("times of its first or last record are not usable")
-                                   << QByteArray("Duration: unknown");
+                                   << QByteArray("Duration: 0.02 s (0:00:00.02)");
     QByteArray huge = whole;
     putDouble(huge, 512, -9.2e18);
     QTest::newRow("huge time") << huge << QByteArray("times of its first or last record are not usable")
-                               << QByteArray("Duration: unknown");
+                               << QByteArray("Duration: 0.02 s (0:00:00.02)");
     QByteArray backwards = whole;
     putDouble(backwards, 512 + 3 * 32, -5);
-    QTest::newRow("backwards") << backwards << QByteArray("times run backwards") << QByteArray("Duration: unknown");
+    QTest::newRow("backwards") << backwards << QByteArray("times run backwards")
+                               << QByteArray("Duration: 0.02 s (0:00:00.02)");
 }
 
 void TestCommandLine::damageIsReportedAlike()
