@@ -19,9 +19,14 @@ choose_file "$file"
 expect_probe 20 "1 two minutes" tabs
 expect_probe 20 "0.000000 10.000000" timerange
 
-read -r ax ay aw ah <<<"$(probe plotarea)"
-cx=$((ax + aw / 2)); cy=$((ay + ah / 2))
-axis_y=$((ay + ah + 8))
+# Where the plot is now: a notice in the status row (the update check's,
+# say) may take a line from it at any moment.
+locate() {
+    read -r ax ay aw ah <<<"$(probe plotarea)"
+    cx=$((ax + aw / 2)); cy=$((ay + ah / 2))
+    axis_y=$((ay + ah + 8))
+}
+locate
 
 # Real pointer drags: press, ten moves, release.
 drag() { # x1 y1 x2 y2
@@ -36,6 +41,7 @@ axis_drag() { drag $((cx - $1 / 2)) "$axis_y" $((cx + $1 / 2)) "$axis_y"; }
 wheel() { xdotool mousemove "$cx" "$cy" click "$1"; } # 4 up (narrower), 5 down (wider)
 press() { xdotool mousemove "$cx" "$cy" key "$1"; }
 step() { # one user step by name
+    locate
     case $1 in
         plot:*) plot_drag "${1#plot:}" ;;
         axis:*) axis_drag "${1#axis:}" ;;
