@@ -175,8 +175,8 @@ void HidDevice::reportUnopenable(const hid_device_info* record)
         return;
     m_openFailureReported = key;
     DeviceNode::Diagnosis diagnosis = DeviceNode::diagnose(DeviceNode::nodeForPath(path, m_nodeRoot));
-    // Only a user without access sees a unit listed without its strings.
-    if (diagnosis.access == DeviceNode::Access::Unknown && serial.isEmpty())
+    // Only a user without access sees a normal unit listed without its strings.
+    if (diagnosis.access == DeviceNode::Access::Unknown && serial.isEmpty() && record->product_id == kProductId)
         diagnosis.access = DeviceNode::Access::NoPermission;
     m_openFailure = diagnosis.access;
     const QString reason = openFailureReason(diagnosis);
@@ -274,7 +274,9 @@ bool HidDevice::openFirstListed()
         if (record->vendor_id != kVendorId || (!application && !bootloader))
             continue;
         const QString serial = serialOf(record);
-        if (serial.isEmpty()) {
+        // A normal unit listed without its strings is one this user may not
+        // open; its bootloader may list no serial at all, so it is tried.
+        if (serial.isEmpty() && !bootloader) {
             reportUnopenable(record);
             return true;
         }

@@ -219,6 +219,19 @@ private slots:
         QVERIFY(m_hid->checkTimerTick());
     }
 
+    // A bootloader that lists no serial number is no sign of a missing
+    // permission: it is opened like any other.
+    void bootloaderWithoutSerialIsOpened()
+    {
+        Bus::instance().clear();
+        Bus::instance().addDevice(0x0483, 0xa1da, "");
+        QSignalSpy failed(m_hid, &HidDevice::deviceOpenFailed);
+        QVERIFY(m_hid->searchDevice(true));
+        QVERIFY(m_hid->isOpen());
+        QVERIFY(m_hid->bootloaderMode());
+        QCOMPARE(failed.count(), 0);
+    }
+
     void unitThatCannotBeOpenedIsReportedOnce()
     {
         singleUnit();
