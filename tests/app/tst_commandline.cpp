@@ -46,6 +46,10 @@ QProcessEnvironment withUnit(const QStringList& settings)
 {
     QProcessEnvironment environment = headless();
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(AMPORA_SIM_LIB));
+    // A sanitized build: the preloaded unit comes before the sanitizer's runtime.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
     // A window of the user's own would answer for the unit instead.
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     for (const QString& setting : settings)
