@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -327,7 +328,9 @@ qint64 RecordReader::tornBytes() const
 
 bool RecordReader::readRecords(qint64 first, qint64 count, double* into) const
 {
-    if (!isOpen() || first < 0 || count < 0)
+    // Indexes past any file are refused before they are multiplied out.
+    const qint64 limit = std::numeric_limits<qint64>::max() / 2 / std::max<qint64>(recordBytes(), 1);
+    if (!isOpen() || first < 0 || count < 0 || first > limit || count > limit)
         return false;
     return readAt(d->fd, into, count * recordBytes(), kBlockSize + first * recordBytes()) == ReadResult::Done;
 }
@@ -335,7 +338,8 @@ bool RecordReader::readRecords(qint64 first, qint64 count, double* into) const
 double RecordReader::timeAt(qint64 index) const
 {
     double time = kNaN;
-    if (!isOpen() || index < 0 || readAt(d->fd, &time, sizeof time, kBlockSize + index * recordBytes()) != ReadResult::Done)
+    if (!isOpen() || index < 0 || index >= recordCount()
+        || readAt(d->fd, &time, sizeof time, kBlockSize + index * recordBytes()) != ReadResult::Done)
         return kNaN;
     return time;
 }
