@@ -85,11 +85,7 @@ void MainWindow::recoverRecordings()
         QMessageBox::information(this, tr("Recover recordings"), tr("There are no unsaved recordings to recover."));
         return;
     }
-    RecoveryDialog dialog(left, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    for (const QString& path : dialog.toOpen())
-        openUnsaved(path);
+    recover(left);
 }
 
 void MainWindow::showManual()

@@ -44,6 +44,7 @@ class NoticeArea;
 class QTranslator;
 class QWidgetAction;
 class Updater;
+struct UnsavedRecording;
 class Ui_MainWindow;
 
 // The application's one window: the recording tabs, the control panel in a
@@ -152,6 +153,8 @@ public:
     void warnOfBadRecords(const QString& path);
     // Offers the recordings an earlier run of the program left unsaved.
     void offerRecovery();
+    // The recovery dialog for these recordings; opens what the user picks.
+    void recover(const QList<UnsavedRecording>& left);
     // File → Recover recordings: the same offer, at any time.
     void recoverRecordings();
     // Files from the command line or from another start.

@@ -189,8 +189,12 @@ void MainWindow::warnOfBadRecords(const QString& path)
 void MainWindow::offerRecovery()
 {
     const QList<UnsavedRecording> left = UnsavedRecordings::find(Settings::unsavedRecordingsDir());
-    if (left.isEmpty())
-        return;
+    if (!left.isEmpty())
+        recover(left);
+}
+
+void MainWindow::recover(const QList<UnsavedRecording>& left)
+{
     RecoveryDialog dialog(left, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
