@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/checks.h"
+#include "app/recordcommand.h"
 #include "app/unitcommands.h"
 #include "base/jsontext.h"
 #include "base/outputfile.h"
@@ -194,6 +195,13 @@ int CommandLine::exec()
         return usageError(tr("unknown command \"%1\"").arg(command), QString());
     if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output"))
         return unitCommand(command);
+    if (command == QLatin1String("record")) {
+        RecordCommand::Options options;
+        QString problem;
+        if (!RecordCommand::parse(m_arguments.mid(1), &options, &problem))
+            return usageError(problem, usage);
+        return RecordCommand::run(options);
+    }
     Options options;
     if (!parse(command, &options))
         return UsageError;
@@ -558,6 +566,9 @@ QString CommandLine::usageOf(const QString& command)
         return tr("ampora status [--follow] [--interval SECONDS] [--json]");
     if (command == QLatin1String("output"))
         return tr("ampora output on|off");
+    if (command == QLatin1String("record"))
+        return tr("ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS] "
+                  "[--fahrenheit] [--unit SERIAL]");
     if (command == QLatin1String("info"))
         return tr("ampora info RECORDING");
     if (command == QLatin1String("export"))
@@ -578,6 +589,11 @@ QString CommandLine::help()
               "  info RECORDING     describe a recording: model, start, rate, records, duration, channels, size\n"
               "  export RECORDING   write its records as CSV, to standard output or to -o OUT.csv\n"
               "  stats RECORDING    print statistics of its records, as text or as JSON, and check them\n"
+              "  record             record the unit's channels into a recording, with no window, until\n"
+              "                     SIGINT (Ctrl+C), SIGTERM or SIGHUP or the end of --duration; prints a status line\n"
+              "                     a second on standard error when it is a terminal. The run records into the\n"
+              "                     unsaved recordings, where the window offers it after a crash or a kill, and\n"
+              "                     then moves to -o FILE or a new file in the data folder\n"
               "  list               list the attached units: serial number, model, whether this user may open them\n"
               "  status             print the unit's live status; --follow repeats it every --interval SECONDS\n"
               "                     (default 1), --json prints one JSON object a line\n"
@@ -595,8 +611,17 @@ QString CommandLine::help()
               "                     statistics min, max, mean, sd, charge, count; comparisons <, <=, >, >=, ==, !=;\n"
               "                     the value in the channel's unit; repeatable (stats)\n"
               "  --junit FILE       write the checks as a JUnit XML test suite (stats)\n"
+              "  -o, --output FILE  the recording to make; it must not exist yet (record)\n"
+              "  --rate HZ          samples per second, 1 to 10000, one a recording keeps exactly (record;\n"
+              "                     default 100)\n"
+              "  --channels LIST    up to five channels, numbers or names as info prints them, separated by\n"
+              "                     commas, e.g. 0,1,6 or \"13.8V Voltage,13.8V Current\" (record; default 0,1)\n"
+              "  --duration TIME    stop after SECONDS or H:MM:SS (record)\n"
+              "  --fahrenheit       record temperatures in Fahrenheit (record)\n"
+              "  --unit SERIAL      the unit to record where several are attached (record)\n"
               "\n"
               "Exit status: 0 done, 1 a file cannot be read or written or the unit cannot be reached,\n"
-              "2 a usage error, 3 a check failed.\n"
+              "2 a usage error, 3 a check failed. record exits 0 when a signal or --duration ended the run,\n"
+              "1 when the unit refused or left it, the disk filled or the window holds the unit.\n"
               "A damaged recording that can still be read is read, with a warning on standard error.\n");
 }

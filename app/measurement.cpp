@@ -206,6 +206,7 @@ void MainWindow::beginRun(GLWidget* widget, const QString& name)
     else
         m_notices->clear();
     enableToolbar(true, false);
+    emit runBegun(widget);
 }
 
 QIcon MainWindow::runningIcon()

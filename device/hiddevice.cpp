@@ -274,6 +274,8 @@ bool HidDevice::openFirstListed()
         if (record->vendor_id != kVendorId || (!application && !bootloader))
             continue;
         const QString serial = serialOf(record);
+        if (!m_wantedSerial.isEmpty() && serial != m_wantedSerial)
+            continue;
         // A normal unit listed without its strings is one this user may not
         // open; its bootloader may list no serial at all, so it is tried.
         if (serial.isEmpty() && !bootloader) {

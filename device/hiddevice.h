@@ -74,6 +74,9 @@ public:
     DeviceNode::Access openFailure() const { return m_openFailure; }
     // Where the device nodes of the USB devices are (tests point it elsewhere).
     void setDeviceNodeRoot(const QString& root) { m_nodeRoot = root; }
+    // Only the unit with this serial number is opened (several may be
+    // attached); empty: the first supported one.
+    void setWantedSerial(const QString& serial) { m_wantedSerial = serial; }
 
 public slots:
     bool searchDevice(bool arrival, bool boot = false);
@@ -134,6 +137,7 @@ private:
     QString m_openFailureReported; // path and serial whose failed open was already signalled
     DeviceNode::Access m_openFailure = DeviceNode::Access::Unknown;
     QString m_nodeRoot = DeviceNode::kDefaultRoot;
+    QString m_wantedSerial;
 
     static HidDevice* m_instance;
 };
