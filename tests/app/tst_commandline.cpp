@@ -158,7 +158,8 @@ void TestCommandLine::versionAndHelp()
     QCOMPARE(help.status, 0);
     for (const char* command : {"\n  info RECORDING ", "\n  export RECORDING ", "\n  stats RECORDING ", "\n  -v, --version ",
                                 "\n  -h, --help ", "--from SECONDS", "--to SECONDS", "-o", "--json", "--check CHECK",
-                                "--junit FILE", "3 a check failed", "ampora [FILE.ampora...]"})
+                                "--junit FILE", "3 a check failed", "ampora [FILE.ampora...]", "\n  ampora record [-o FILE.ampora] ",
+                                "--duration TIME", "--unit SERIAL", "record exits 0 when a signal"})
         QVERIFY2(help.out.contains(command), command);
 }
 
