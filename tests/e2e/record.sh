@@ -7,9 +7,15 @@ source "$(dirname "$0")/lib.sh"
 
 unsaved="$HOME/Quenlor/Quenlor Ampora/unsaved"
 # No display and no session bus: a window of another test must not answer.
-headless() {
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
-        LD_PRELOAD="$AMPORA_SIM_LIB" "$AMPORA_BIN" "$@"
+bare=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS LD_PRELOAD="$AMPORA_SIM_LIB")
+headless() { "${bare[@]}" "$AMPORA_BIN" "$@"; }
+# record_in_background NAME ARGUMENTS...: output to NAME.out and NAME.err; sets
+# pid to the program's own, which a function run in the background would hide
+# behind a subshell.
+record_in_background() {
+    local log=$1; shift
+    "${bare[@]}" "$AMPORA_BIN" record "$@" >"$E2E_OUT/$log.out" 2>"$E2E_OUT/$log.err" &
+    pid=$!
 }
 # seconds_on_disk FILE: the time of the last whole record in FILE.
 seconds_on_disk() { "$AMPORA_RECORDINGINFO" "$1" 2>/dev/null | awk '{ print $3 }'; }
@@ -30,8 +36,7 @@ every_millisecond() {
 
 # 1000 Hz x 5 channels, ended by SIGINT after about 10 s.
 first="$E2E_OUT/first.ampora"
-headless record -o "$first" --rate 1000 --channels 0,1,2,3,6 >"$E2E_OUT/first.out" 2>"$E2E_OUT/first.err" &
-pid=$!
+record_in_background first -o "$first" --rate 1000 --channels 0,1,2,3,6
 wait_trace 'write text "LOG1000C01236\n"'
 wait_until 60 run_file_beyond 10 || fail "the run never reached 10 s on disk: $(cat "$E2E_OUT/first.err")"
 [ ! -e "$first" ] || fail "the final name exists while the run records"
@@ -69,15 +74,14 @@ headless info "$timed" | grep -q "^  1: 13.8V Current \[A\]$" || fail "channels 
 
 # kill -9: the run file stays where the window's recovery finds it.
 killed="$E2E_OUT/killed.ampora"
-headless record -o "$killed" --rate 100 --channels 0,1,6 >"$E2E_OUT/killed.out" 2>&1 &
-pid=$!
+record_in_background killed -o "$killed" --rate 100 --channels 0,1,6
 wait_until 40 run_file_beyond 3 || fail "the run never reached 3 s on disk"
 # A run still recording is no one's to recover.
 start_app
 expect_probe 30 " Kelvane Power 500 connected" title
 [ "$(probe title dialog)" = "error no dialog" ] || fail "a running recording was offered: $(probe title dialog)"
 stop_app
-kill -0 "$pid" || fail "record did not survive the window: $(cat "$E2E_OUT/killed.out")"
+kill -0 "$pid" || fail "record did not survive the window: $(cat "$E2E_OUT/killed.err")"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || true
 [ -e "$unsaved/killed.tmp" ] || fail "no run file after the kill: $(ls "$unsaved")"
