@@ -40,6 +40,9 @@ constexpr int kFirstSampleWaitMs = 5000;
 // The unit confirms a stop within milliseconds; the run does not wait on a silent one.
 constexpr int kStopConfirmWaitMs = 1000;
 constexpr int kStatusPeriodMs = 1000;
+// Nothing here shows a sample as it comes: the reports are taken in batches,
+// with a tenth of the wake-ups, and the link's reader queues them meanwhile.
+constexpr int kReadPeriodMs = 10;
 constexpr int kLongestRate = 10000;
 
 const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -246,6 +249,7 @@ bool RecordCommand::openUnit(QString* error)
 {
     HidDevice* device = HidDevice::device();
     device->setWantedSerial(m_options.unit);
+    device->setReadPeriod(kReadPeriodMs);
     QString refused;
     QEventLoop loop;
     connect(device, &HidDevice::deviceConnected, &loop, &QEventLoop::quit);

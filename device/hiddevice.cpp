@@ -92,7 +92,13 @@ HidDevice::~HidDevice()
 void HidDevice::startTimers()
 {
     m_checkTimer->start(kCheckPeriodMs);
-    m_readTimer->start(kReadPeriodMs);
+    m_readTimer->start(m_readPeriodMs);
+}
+
+void HidDevice::setReadPeriod(int milliseconds)
+{
+    m_readPeriodMs = milliseconds;
+    m_readTimer->setInterval(milliseconds);
 }
 
 bool HidDevice::connectDevice(unsigned short vid, unsigned short pid, const wchar_t* serial)

@@ -77,6 +77,9 @@ public:
     // Only the unit with this serial number is opened (several may be
     // attached); empty: the first supported one.
     void setWantedSerial(const QString& serial) { m_wantedSerial = serial; }
+    // How often the queued reports are handed on; the reader thread keeps
+    // seconds of them, so a receiver that shows nothing may take them rarer.
+    void setReadPeriod(int milliseconds);
 
 public slots:
     bool searchDevice(bool arrival, bool boot = false);
@@ -138,6 +141,7 @@ private:
     DeviceNode::Access m_openFailure = DeviceNode::Access::Unknown;
     QString m_nodeRoot = DeviceNode::kDefaultRoot;
     QString m_wantedSerial;
+    int m_readPeriodMs = kReadPeriodMs;
 
     static HidDevice* m_instance;
 };
