@@ -72,6 +72,17 @@ last=$(seconds_on_disk "$timed")
 awk -v l="$last" 'BEGIN { exit !(l >= 4.99 && l < 5.2) }' || fail "--duration 5 recorded up to $last s"
 headless info "$timed" | grep -q "^  1: 13.8V Current \[A\]$" || fail "channels by name: $(headless info "$timed")"
 
+# On a terminal, one status line a second that overwrites itself.
+if command -v script >/dev/null; then
+    script -qefc "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
+        LD_PRELOAD='$AMPORA_SIM_LIB' '$AMPORA_BIN' record -o '$E2E_OUT/tty.ampora' --duration 2.5" \
+        "$E2E_OUT/tty.log" >/dev/null || fail "record on a terminal failed: $(cat -v "$E2E_OUT/tty.log")"
+    grep -aq $'\rRecording 0:00:0[12]: [0-9]* records, 0 samples lost, .* free\e\\[K' "$E2E_OUT/tty.log" ||
+        fail "no status line on the terminal: $(cat -v "$E2E_OUT/tty.log")"
+else
+    echo "no script(1) here: the terminal's status line is not looked at"
+fi
+
 # kill -9: the run file stays where the window's recovery finds it.
 killed="$E2E_OUT/killed.ampora"
 record_in_background killed -o "$killed" --rate 100 --channels 0,1,6
