@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <csignal>
 #include <sys/stat.h>
 
 // Runs the real program as a user would, with no display of any kind: a
@@ -130,6 +131,8 @@ private slots:
     void outputReachesTheUnit();
     void recordAgainstTheUnit_data();
     void recordAgainstTheUnit();
+    void recordEndsCleanlyOnSignals_data();
+    void recordEndsCleanlyOnSignals();
 
 private:
     QTemporaryDir m_dir;
@@ -805,6 +808,43 @@ void TestCommandLine::recordAgainstTheUnit()
         QCOMPARE(reader.channelOrder(), (QList<int>{0, 5}));
         QCOMPARE(reader.header().temperatureScale, short(1));
     }
+}
+
+void TestCommandLine::recordEndsCleanlyOnSignals_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// Any of the signals that end a run leaves the same finished file as Ctrl+C.
+void TestCommandLine::recordEndsCleanlyOnSignals()
+{
+    QFETCH(int, signal);
+    QTemporaryDir home;
+    const QString out = home.filePath(QStringLiteral("run.ampora"));
+    const QString trace = home.filePath(QStringLiteral("sim-trace.log"));
+    QProcess process;
+    process.setProcessEnvironment(
+        withUnit({QStringLiteral("HOME=") + home.path(), QStringLiteral("AMPORA_SIM_TRACE=") + trace}));
+    process.start(QStringLiteral(AMPORA_BINARY), {QStringLiteral("record"), QStringLiteral("-o"), out});
+    QVERIFY(process.waitForStarted());
+    // Samples on the disk: the run is well under way.
+    const QDir unsaved(home.filePath(QStringLiteral("Quenlor/Quenlor Ampora/unsaved")));
+    QTRY_VERIFY_WITH_TIMEOUT(unsaved.exists(QStringLiteral("run.tmp"))
+                                 && QFileInfo(unsaved.filePath(QStringLiteral("run.tmp"))).size() > 512,
+                             20000);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(process.readAllStandardOutput().endsWith(", 0 samples lost: " + out.toUtf8() + "\n"), "");
+    QVERIFY(!unsaved.exists(QStringLiteral("run.tmp")));
+    QVERIFY2(readFile(trace).contains("write text \"LOGSTOP\\n\""), readFile(trace));
+    RecordReader reader;
+    QVERIFY2(reader.open(out), qPrintable(reader.errorString()));
+    QVERIFY(reader.recordCount() > 0);
+    QCOMPARE(reader.tornBytes(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -72,6 +72,18 @@ last=$(seconds_on_disk "$timed")
 awk -v l="$last" 'BEGIN { exit !(l >= 4.99 && l < 5.2) }' || fail "--duration 5 recorded up to $last s"
 headless info "$timed" | grep -q "^  1: 13.8V Current \[A\]$" || fail "channels by name: $(headless info "$timed")"
 
+# The unit goes away: what it sent is kept under the final name, and the exit says so.
+gone="$E2E_OUT/gone.ampora"
+record_in_background gone -o "$gone" --rate 100 --channels 0,1
+wait_until 40 run_file_beyond 1 || fail "the run never reached 1 s on disk"
+sim_control unplug
+status=0
+wait "$pid" || status=$?
+[ "$status" = 1 ] || fail "record ended with $status when the unit went away"
+grep -qx "ampora: the unit went away; everything it sent is kept" "$E2E_OUT/gone.err" ||
+    fail "record said: $(cat "$E2E_OUT/gone.err")"
+awk -v l="$(seconds_on_disk "$gone")" 'BEGIN { exit !(l >= 1) }' || fail "the unplugged run kept $(seconds_on_disk "$gone") s"
+
 # On a terminal, one status line a second that overwrites itself.
 if command -v script >/dev/null; then
     script -qefc "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
