@@ -305,7 +305,7 @@ void MainWindow::runEnded(GLWidget* widget, Recording::End why)
     ui->tabWidget->setTabIcon(index, QIcon());
     if (recording->isSaved())
         ui->tabWidget->setTabText(index, ui->tabWidget->tabText(index).remove(QLatin1Char('*')));
-    widget->showFinishedRun(m_viewSpan);
+    widget->showFinishedRun();
     m_powerPanel->logFinished();
     enableToolbar(true, false);
     updateHint();
@@ -382,7 +382,7 @@ void MainWindow::replotNow()
         showLostSamples(recording->lostSamples(), recording->counterGlitches());
     }
     if (recording)
-        m_runningTab->followRun(m_viewSpan);
+        m_runningTab->followRun();
     if (GLWidget* widget = currentWidget())
         widget->plotter()->replot();
 }

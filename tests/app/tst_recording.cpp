@@ -485,9 +485,11 @@ private slots:
         QVERIFY(!Helpers::isMeasuring);
         GLWidget* widget = m_window->currentWidget();
         QCOMPARE(widget->swapFile()->endTime(), 59.9);
-        const QCPRange shown = widget->timeRange();
+        const QCPRange shown = widget->plotter()->timeAxis()->range();
         QVERIFY2(shown.lower >= 49.8 && shown.lower <= 50.0, qPrintable(QString::number(shown.lower)));
         QCOMPARE(shown.upper, 59.9);
+        const QCPRange held = widget->timeRange();
+        QVERIFY(held.lower <= shown.lower && held.upper == shown.upper);
         const SwapFileHeader header = SwapFile::readHeader(widget->swapFile()->fileName());
         QCOMPARE(int(header.deviceKind), 1);
         QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 600 * 4 * 8));

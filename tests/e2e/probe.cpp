@@ -18,6 +18,8 @@
 //   plaintext <object>            a plain text field's text, its lines joined by " | "
 //   settext <object> <text>       focuses a line edit and sets its text, as typing would
 //   timerange                     the current tab's time axis range: lower upper
+//   liveedge                      as the current plot was last drawn: the time axis's upper end and
+//                                 graph 0's newest time (what the user saw)
 //   plotarea                      the current plot's axis rect on the screen: x y width height
 //   text <object>                 the text of a label or button, the title of a group
 //   enabled <object>              1 or 0
@@ -86,6 +88,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
@@ -314,6 +317,28 @@ QString timeRange()
         return QStringLiteral("error no plot");
     const QCPRange range = plot->xAxis->range();
     return QStringLiteral("%1 %2").arg(range.lower, 0, 'f', 6).arg(range.upper, 0, 'f', 6);
+}
+
+QString edgeNow(QCustomPlot* plot)
+{
+    if (plot->graphCount() == 0 || plot->graph(0)->data()->isEmpty())
+        return QStringLiteral("error no points");
+    const auto data = plot->graph(0)->data();
+    return QStringLiteral("%1 %2").arg(plot->xAxis->range().upper, 0, 'f', 6).arg((data->constEnd() - 1)->key, 0, 'f', 6);
+}
+
+QString liveEdge()
+{
+    QCustomPlot* plot = currentPlot();
+    if (!plot)
+        return QStringLiteral("error no plot");
+    static QHash<QCustomPlot*, QString> drawn;
+    if (!drawn.contains(plot)) {
+        QObject::connect(plot, &QCustomPlot::afterReplot, plot, [plot] { drawn[plot] = edgeNow(plot); });
+        QObject::connect(plot, &QObject::destroyed, [plot] { drawn.remove(plot); });
+        drawn[plot] = edgeNow(plot);
+    }
+    return drawn.value(plot);
 }
 
 QString plotArea()
@@ -694,6 +719,8 @@ QString answer(const QString& command, const QStringList& args)
     }
     if (command == QLatin1String("timerange"))
         return timeRange();
+    if (command == QLatin1String("liveedge"))
+        return liveEdge();
     if (command == QLatin1String("plotarea"))
         return plotArea();
     if (command == QLatin1String("text"))
