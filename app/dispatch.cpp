@@ -130,8 +130,9 @@ void MainWindow::on_deviceDisconnected()
 {
     // Whatever the unit sent before it went away belongs in the file.
     m_stopConfirm.stop();
-    if (Recording* recording = runningRecording())
-        recording->finish(Recording::End::Unplugged);
+    Recording* running = runningRecording();
+    if (running)
+        running->finish(Recording::End::Unplugged);
     m_openFailed = false;
     retitle(UnitState::Absent);
     HidDevice::device()->disconnectDevice();
@@ -143,7 +144,9 @@ void MainWindow::on_deviceDisconnected()
     m_powerPanel->unitGone();
     GLWidget* shown = currentWidget();
     m_actionSave->setEnabled(shown && !shown->swapFile()->fileName().isEmpty());
-    m_notices->show([] { return tr("Device disconnected"); }, NoticeArea::Severity::Error);
+    // The run's end already says the unit went, and what became of the run.
+    if (!running)
+        m_notices->show([] { return tr("Device disconnected"); }, NoticeArea::Severity::Error);
 }
 
 void MainWindow::on_deviceOpenFailed(const QString& serial, const QString& reason)

@@ -403,6 +403,38 @@ private slots:
         QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 60 * 4 * 8));
     }
 
+    // Closing a running tab stops the run only when the tab really goes: a
+    // save the user cancels keeps the run going, a save goes on into the
+    // saved file with every sample before the tab closes.
+    void closingARunningTab_data()
+    {
+        QTest::addColumn<QString>("fileAnswer"); // empty: the file dialog is cancelled
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("save cancelled") << QString() << false;
+        QTest::newRow("saved") << "closed while running.ampora" << true;
+    }
+    void closingARunningTab()
+    {
+        QFETCH(QString, fileAnswer);
+        QFETCH(bool, closed);
+        startRun(10);
+        playSamples(10, 2);
+        const QString target = fileAnswer.isEmpty() ? QString() : m_dir.filePath(fileAnswer);
+        DialogAnswers answers({QStringLiteral("Save…"), target});
+        m_window->on_closeTab(0);
+        QCOMPARE(answers.questions,
+                 QStringList{QStringLiteral("Capture 1 is recording; closing stops it. Not saved: Capture 1. Save before closing?")});
+        QCOMPARE(Helpers::isMeasuring, !closed);
+        QCOMPARE(tabs()->tabText(0), closed ? QStringLiteral("Capture 1") : QStringLiteral("*Capture 1")); // an empty tab takes its place
+        if (closed) {
+            QCOMPARE(QFileInfo(target).size(), qint64(512 + 20 * 4 * 8));
+            return;
+        }
+        playSamples(10, 1, 20);
+        m_window->on_stopButton();
+        QCOMPARE(m_window->currentWidget()->swapFile()->endTime(), 2.9);
+    }
+
     // Every sample reaches the file about a second after it arrived, long
     // before it leaves the plot's window.
     void samplesAreWrittenThrough()
@@ -509,6 +541,9 @@ private slots:
         QVERIFY(!panel()->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->isEnabled());
         QVERIFY(!panel()->findChild<QAbstractButton*>(QStringLiteral("btnCheckPower"))->isEnabled());
         QVERIFY(saveAction()->isEnabled());
+        // The words say what became of the run, not only that the unit went.
+        QCOMPARE(m_window->notices()->text(),
+                 QStringLiteral("The unit was unplugged: the recording ended, and everything it sent is kept."));
 
         // The same unit again: the channels the user ticked stay ticked.
         Bus::instance().unit()->plug();
