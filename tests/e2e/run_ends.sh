@@ -36,6 +36,9 @@ says() {
 start_run() {
     probe click btnStart >/dev/null
     expect_probe 10 "$1" tabs
+    # What the last run ended with is no longer true.
+    case "$(probe status)" in "Recording stopped"* | "Stopped after"* | "The unit "*)
+        fail "the new run shows the last one's end: $(probe status)" ;; esac
 }
 at_least() { wait_until "${2:-20}" graph_beyond 3 "$1" || fail "the run does not reach $1 s: $(probe graph 0)"; }
 # whole_run FILE RATE MIN_SECONDS: from 0, rising, one record per sample period, no gap.
