@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
 
@@ -529,9 +530,12 @@ private slots:
     {
         startRun(10);
         playSamples(10, 20);
+        QSignalSpy gone(HidDevice::device(), &HidDevice::deviceDisconnected);
         Bus::instance().unit()->unplug();
         HidDevice::device()->checkTimerTick();
+        QCoreApplication::processEvents();
         QVERIFY(!Helpers::isMeasuring);
+        QCOMPARE(gone.count(), 1); // the run's end reads nothing from the link again
         GLWidget* widget = m_window->currentWidget();
         QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 200 * 4 * 8));
         QCOMPARE(widget->swapFile()->endTime(), 19.9);
