@@ -6,7 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 
 namespace=(unshare -m)
-[ "$(id -u)" = 0 ] || namespace=(unshare -rm)
+enter=(nsenter -m)
+[ "$(id -u)" = 0 ] || { namespace=(unshare -rm); enter=(nsenter -U -m --preserve-credentials); }
 if ! "${namespace[@]}" true 2>/dev/null; then
     echo "SKIP: no private mount namespace here"
     exit 77
@@ -29,7 +30,9 @@ probe click btnStart >/dev/null
 wait_trace 'write text "LOG1000C016\n"'
 expect_probe 10 "1 *Capture 1" tabs
 wait_until 20 graph_beyond 3 2 || fail "the run does not reach 2 s: $(probe graph 0)"
+# The run's file is on the program's tmpfs, out of sight of the folder below it.
 [ ! -e "$unsaved/Capture 1.tmp" ] || fail "the run's file is not on a file system of its own"
+"${enter[@]}" -t "$APP_PID" test -s "$unsaved/Capture 1.tmp" || fail "the program's tmpfs has no run file"
 
 saved="$HOME/saved during the run.ampora"
 probe click Save >/dev/null
@@ -38,6 +41,8 @@ expect_probe 20 "1 saved during the run" tabs
 case "$(probe status)" in "Saved; the recording goes on into $saved | color: black") ;;
     *) fail "the save said: $(probe status)" ;; esac
 expect_probe 10 1 enabled btnStop
+# Saved away, the run's file left the unsaved ones.
+! "${enter[@]}" -t "$APP_PID" test -e "$unsaved/Capture 1.tmp" || fail "the run's file stays among the unsaved ones"
 at_save=$(probe graph 0 | cut -d' ' -f3)
 wait_until 20 graph_beyond 3 "$(awk -v t="$at_save" 'BEGIN { print t + 2 }')" ||
     fail "the run did not go on after the save: $(probe graph 0)"
