@@ -114,7 +114,7 @@ void MainWindow::connectPanelOnce()
     connect(m_powerPanel, &PowerPanel::startPowerLog, this, &MainWindow::on_startPowerLog);
     connect(m_powerPanel, &PowerPanel::stopPowerLog, this, [this](const QString& command) {
         if (runningRecording())
-            stopRun(Recording::End::Stopped);
+            stopRun(Recording::End::Stopped, true);
         else
             sendCommand(command); // a unit still logging from before is told again
     });
@@ -236,7 +236,7 @@ void MainWindow::on_packetPowerReceived(PowerPacket& packet)
         // The answer to a stop, or the unit ending a run by itself.
         m_stopConfirm.stop();
         if (Recording* recording = runningRecording())
-            recording->finish(Recording::End::UnitEnded);
+            recording->finish(m_stopAsked ? Recording::End::Stopped : Recording::End::UnitEnded);
         break;
     case Descriptors::kPowerGet: {
         PowerGetPacket block(packet);

@@ -113,7 +113,7 @@ public:
     GLWidget* runningTab() const;
     Recording* runningRecording() const;
     // Tells the unit to stop and ends the run at once for the reason given.
-    void stopRun(Recording::End why);
+    void stopRun(Recording::End why, bool awaitUnit = false);
     void on_stopButton();
     void enableToolbar(bool enable, bool keepOpenAndSettings);
     void on_channelsAdded();
@@ -289,6 +289,7 @@ private:
     // After a stop: how long the unit has to confirm it.
     static constexpr int kStopAnswerMs = 2000;
     QTimer m_stopConfirm;
+    bool m_stopAsked = false; // the run takes the unit's last records until it confirms the stop
     bool m_readoutDue = false;
     double m_readoutTime = 0;
     QMap<int, QList<double>> m_readoutValues;

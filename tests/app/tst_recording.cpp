@@ -383,6 +383,45 @@ private slots:
                  QStringLiteral("The unit ended the recording; everything it sent is kept."));
     }
 
+    // The panel's Stop asks the unit to stop: the samples it measured before
+    // and sends in a last, shorter record belong to the run, up to its
+    // end-of-log report. A unit that does not answer has the run ended here
+    // after a bound, with what arrived, and the user is told.
+    void stopKeepsTheUnitsLastRecord_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("answered") << true << 2.2 << "Recording stopped: 2.2s recorded.";
+        QTest::newRow("unanswered") << false << 1.9
+                                    << "The unit did not confirm the stop; the recording ended here with everything it "
+                                       "sent. If it still sends samples, they are not recorded.";
+    }
+    void stopKeepsTheUnitsLastRecord()
+    {
+        QFETCH(bool, answered);
+        QFETCH(double, end);
+        QFETCH(QString, notice);
+        startRun(10);
+        playSamples(10, 2);
+        GLWidget* widget = m_window->runningTab();
+        panel()->findChild<QAbstractButton*>(QStringLiteral("btnStop"))->click();
+        if (answered) {
+            inject(sampleRecord(20, 3, 20));
+            QByteArray ended(64, '\0');
+            ended[0] = 0x07;
+            ended[1] = 0x40;
+            ended[2] = 0x08;
+            inject(ended);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Helpers::isMeasuring, 10000);
+        QCOMPARE(widget->swapFile()->endTime(), end);
+        QCOMPARE(m_window->notices()->text(), notice);
+        QVERIFY(panel()->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->isEnabled());
+        inject(sampleRecord(23, 5, 23)); // a straggler after the end goes nowhere
+        QCOMPARE(widget->swapFile()->endTime(), end);
+    }
+
     // Showing another tab does not end the run: it goes on in the tab it
     // started in, and nothing lands in the one shown.
     void runGoesOnWhileAnotherTabIsShown()
