@@ -112,7 +112,9 @@ public:
     // The tab a run records into, whatever tab is shown; null without a run.
     GLWidget* runningTab() const;
     Recording* runningRecording() const;
-    // Tells the unit to stop and ends the run at once for the reason given.
+    // Tells the unit to stop and ends the run at once for the reason given;
+    // with awaitUnit, once the unit has sent its last records and confirmed,
+    // or after kStopAnswerMs.
     void stopRun(Recording::End why, bool awaitUnit = false);
     void on_stopButton();
     void enableToolbar(bool enable, bool keepOpenAndSettings);
