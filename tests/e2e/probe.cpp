@@ -21,7 +21,13 @@
 //   liveedge                      as the current plot was last drawn: the time axis's upper end and
 //                                 graph 0's newest time (what the user saw)
 //   plotarea                      the current plot's axis rect on the screen: x y width height
-//   text <object>                 the text of a label or button, the title of a group
+//   text <object>                 the text of a label or button, the title of a group, a combo box's
+//                                 current item
+//   ticked <table> <row>          1 or 0: the row's check box
+//   tabmenu <i> <entry text>      opens the tab bar's context menu over tab i and picks the entry
+//                                 with that text; answers at once, so the question it asks can be
+//                                 worked next
+//   cancelfile                    cancels the open file dialog
 //   enabled <object>              1 or 0
 //   cell <table> <row> <column>   a table item's text
 //   tick <table> <row> <0|1>      sets a table row's check box
@@ -65,6 +71,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -100,6 +107,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -374,7 +382,63 @@ QString text(const QString& name)
         return button->text();
     if (auto* group = find<QGroupBox>(name))
         return group->title();
+    if (auto* box = find<QComboBox>(name))
+        return box->currentText();
     return QStringLiteral("error no widget ") + name;
+}
+
+QString ticked(const QStringList& args)
+{
+    auto* table = find<QTableWidget>(args.value(0));
+    QTableWidgetItem* item = table ? table->item(args.value(1).toInt(), 0) : nullptr;
+    if (!item)
+        return QStringLiteral("error no item");
+    return item->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A right click on a tab as the user makes it; the menu runs its own loop,
+// so the entry is picked once the menu is up.
+QString tabMenu(const QStringList& args)
+{
+    auto* tabWidget = find<QTabWidget>(QStringLiteral("tabWidget"));
+    if (!tabWidget)
+        return QStringLiteral("error no tabs");
+    QTabBar* bar = tabWidget->tabBar();
+    const int index = args.value(0).toInt();
+    if (index < 0 || index >= bar->count())
+        return QStringLiteral("error no tab %1").arg(index);
+    const QString wanted = args.mid(1).join(QLatin1Char(' '));
+    const QPoint at = bar->tabRect(index).center();
+    lastMenuPick = QStringLiteral("pending");
+    auto* poll = new QTimer(bar);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, wanted] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++*tries > 100) { // 5 s
+                lastMenuPick = QStringLiteral("none");
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->deleteLater();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == wanted) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                lastMenuPick = QStringLiteral("picked ") + wanted;
+                return;
+            }
+        }
+        lastMenuPick = QStringLiteral("none");
+        menu->close();
+    });
+    poll->start(50);
+    QTimer::singleShot(0, bar, [bar, at] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &event);
+    });
+    return QStringLiteral("ok");
 }
 
 QString cell(const QStringList& args)
@@ -691,6 +755,17 @@ QString answer(const QString& command, const QStringList& args)
         return answerBox(args.join(QLatin1Char(' ')));
     if (command == QLatin1String("filedialog"))
         return chooseFile(args.join(QLatin1Char(' ')));
+    if (command == QLatin1String("cancelfile")) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return QStringLiteral("error no file dialog");
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("ticked"))
+        return ticked(args);
+    if (command == QLatin1String("tabmenu"))
+        return tabMenu(args);
     if (command == QLatin1String("graph"))
         return graph(args);
     if (command == QLatin1String("points"))
