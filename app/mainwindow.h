@@ -183,6 +183,8 @@ signals:
     void deviceInfoReceved();
     void paketReceived(PowerGetPacket& packet);
     void paketDataReceived(PowerDataPacket& packet);
+    // A run began recording into the tab's Recording, which tells its end.
+    void runBegun(GLWidget* tab);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -207,6 +207,7 @@ void MainWindow::beginRun(GLWidget* widget, const QString& name)
     else
         m_notices->clear();
     enableToolbar(true, false);
+    emit runBegun(widget);
 }
 
 QIcon MainWindow::runningIcon()

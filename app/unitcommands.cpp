@@ -92,6 +92,16 @@ QString windowStatusText(const QVariantMap& status)
 }
 } // namespace
 
+bool UnitCommands::windowHoldsUnit(QString* serial)
+{
+    const std::unique_ptr<QDBusInterface> window = windowHoldingUnit();
+    if (!window)
+        return false;
+    const QDBusReply<QVariantMap> status = window->call(QStringLiteral("Status"));
+    *serial = status.isValid() ? status.value().value(QStringLiteral("serial")).toString() : QString();
+    return true;
+}
+
 UnitCommands::UnitCommands(HidDevice* device)
     : m_device(device)
 {
