@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/recording.h"
 
+#include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/swapfile.h"
 
@@ -117,6 +118,33 @@ double Recording::duration() const
     if (m_state == State::Running)
         return m_newest;
     return m_file->endTime();
+}
+
+double Recording::newestTime() const
+{
+    if (m_state == State::Running)
+        return m_placed > 0 ? m_newest - 1.0 / m_run.rate : 0.0;
+    // What the file could not take is still the recording's.
+    if (!m_unwritten.isEmpty())
+        return m_unwritten.time(m_unwritten.count() - 1);
+    return m_file->endTime();
+}
+
+bool Recording::read(double from, double to, RecordSink& sink) const
+{
+    bool ok = true;
+    if (!path().isEmpty()) {
+        RecordReader reader;
+        // A run's first records may not have reached a file that is only a header yet.
+        ok = reader.open(path()) && reader.read(from, to, sink);
+    }
+    // Newer than anything on the disk, by construction.
+    const double* row = m_unwritten.data();
+    for (qint64 i = 0; i < m_unwritten.count(); ++i, row += m_unwritten.doubles()) {
+        if (row[0] >= from && row[0] <= to)
+            sink.addRecord(row[0], row + 1, m_unwritten.values());
+    }
+    return ok;
 }
 
 qint64 Recording::requiredSpace(const RunParameters& run, qint64 minimum)
