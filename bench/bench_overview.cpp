@@ -135,6 +135,11 @@ Pass best(int passes, const std::function<void()>& work, const std::function<voi
     return fastest;
 }
 
+qint64 physicalMemory()
+{
+    return qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+}
+
 // Drops the file's pages from the page cache, so the next read comes from
 // the disk; they are clean, as the file was synced after writing.
 void dropFromCache(const QString& path)
@@ -480,8 +485,11 @@ int main(int argc, char** argv)
     report("summary build, cached:", cachedBuild);
     report("plain read, from disk:", coldRead);
     report("summary build, from disk:", coldBuild);
-    std::printf("build / read: cached %.2f, from disk %.2f (goal <= 1.5)\n", cachedBuild.wallMs / cachedRead.wallMs,
-                coldBuild.wallMs / coldRead.wallMs);
+    std::printf("build / read: cached %.2f (goal <= 1.5), from disk %.2f (goal <= 1.2)\n",
+                cachedBuild.wallMs / cachedRead.wallMs, coldBuild.wallMs / coldRead.wallMs);
+    if (fileBytes > physicalMemory())
+        std::printf("the file is larger than the memory (%.1f GB): the cached passes read from the disk too\n",
+                    physicalMemory() / 1e9);
     std::printf("summary memory: %.2f MB of %.2f GB, %.3f %% (goal <= 1 %%), %d levels\n",
                 summary.memoryBytes() / 1e6, fileBytes / 1e9, 100.0 * summary.memoryBytes() / fileBytes,
                 summary.levelCount());
