@@ -16,7 +16,7 @@
 //    summary, each with the page cache dropped first.
 // The file is deleted at the end unless --keep.
 //
-//   QT_QPA_PLATFORM=offscreen bench_overview [folder] [--hours H] [--keep]
+//   QT_QPA_PLATFORM=offscreen bench_overview [folder] [--hours H] [--keep] [--reuse]
 //     folder    where the file is written; a temporary folder by default
 #include "app/application.h"
 #include "base/helpers.h"
@@ -71,6 +71,7 @@ struct Options
     QString folder;
     double hours = 24;
     bool keep = false;
+    bool reuse = false;
     bool valid = true;
 };
 
@@ -81,6 +82,8 @@ Options parse(const QStringList& arguments)
         const QString& a = arguments[i];
         if (a == QLatin1String("--keep")) {
             options.keep = true;
+        } else if (a == QLatin1String("--reuse")) {
+            options.reuse = true;
         } else if (a == QLatin1String("--hours") && i + 1 < arguments.size()) {
             options.hours = arguments[++i].toDouble(&options.valid);
             options.valid = options.valid && options.hours > 0;
@@ -290,6 +293,8 @@ void reportPlotRedraw(const QString& path, const QString& cache)
     const bool global = dropCaches(recording);
     std::printf("page cache dropped before each open %s\n",
                 global ? "for the whole machine (drop_caches)" : "for the recording and the summaries only (not root)");
+    // The first open finds nothing kept, as after a run elsewhere.
+    QDir(cache).removeRecursively();
     Tab t(cache);
     double builtMs = 0;
     if (!openToFitAllDrawn(t, path, &builtMs)) {
@@ -420,7 +425,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     const Options options = parse(app.arguments());
     if (!options.valid) {
-        std::fprintf(stderr, "usage: bench_overview [folder] [--hours H] [--keep]\n");
+        std::fprintf(stderr, "usage: bench_overview [folder] [--hours H] [--keep] [--reuse]\n");
         return 2;
     }
     QTemporaryDir temporary;
@@ -448,13 +453,18 @@ int main(int argc, char** argv)
     std::printf("writing %.2f h, %lld records, %.2f GB to %s\n", hours, static_cast<long long>(records),
                 fileBytes / 1e9, qPrintable(path));
     bool ok = true;
-    const double writeMs = milliseconds([&] { ok = writeRecording(path, records); });
+    // A file this program wrote and kept, of the size asked for, is taken as it is.
+    const bool reused = options.reuse && QFileInfo(path).size() == fileBytes;
+    const double writeMs = reused ? 0 : milliseconds([&] { ok = writeRecording(path, records); });
     if (!ok) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         QFile::remove(path);
         return 1;
     }
-    std::printf("written in %.1f s\n", writeMs / 1000);
+    if (reused)
+        std::printf("taken as it was written before (--reuse)\n");
+    else
+        std::printf("written in %.1f s\n", writeMs / 1000);
 
     // Cached: both passes read from the page cache (the file was just written
     // and is read once more before anything is timed). Cold: the file's pages
