@@ -3,8 +3,6 @@
 
 #include "app/application.h"
 #include "app/checks.h"
-#include "app/recordcommand.h"
-#include "app/unitcommands.h"
 #include "base/jsontext.h"
 #include "base/outputfile.h"
 #include "base/translations.h"
@@ -109,14 +107,14 @@ bool usableTime(double seconds)
     return std::isfinite(seconds) && std::abs(seconds) < kLongestUsableTime;
 }
 
-bool parseSeconds(const QString& text, double* seconds)
+} // namespace
+
+bool CommandLine::parseSeconds(const QString& text, double* seconds)
 {
     bool ok = false;
     *seconds = text.toDouble(&ok);
     return ok && std::isfinite(*seconds);
 }
-
-} // namespace
 
 // A recording to open rather than a command: a file that is there, or one
 // named as recordings are, so that a missing one is reported by the window.
@@ -152,6 +150,18 @@ bool CommandLine::isCommand(int argc, char* argv[])
     return !isQtOption(first.mid(2).split('=').first());
 }
 
+bool CommandLine::isFileCommand(int argc, char* argv[])
+{
+    if (argc < 2)
+        return false;
+    const QByteArray first(argv[1]);
+    for (const char* command : {"info", "export", "stats", "-h", "--help", "-v", "--version"}) {
+        if (first == command)
+            return true;
+    }
+    return false;
+}
+
 int CommandLine::run(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
@@ -174,6 +184,8 @@ int CommandLine::run(int argc, char* argv[])
     return FileError;
 }
 
+int (CommandLine::*CommandLine::s_unitCommand)(const QString&) = nullptr;
+
 CommandLine::CommandLine(const QStringList& arguments)
     : m_arguments(arguments)
 {
@@ -193,15 +205,9 @@ int CommandLine::exec()
     const QString usage = usageOf(command);
     if (usage.isEmpty())
         return usageError(tr("unknown command \"%1\"").arg(command), QString());
-    if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output"))
-        return unitCommand(command);
-    if (command == QLatin1String("record")) {
-        RecordCommand::Options options;
-        QString problem;
-        if (!RecordCommand::parse(m_arguments.mid(1), &options, &problem))
-            return usageError(problem, usage);
-        return RecordCommand::run(options);
-    }
+    if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output")
+        || command == QLatin1String("record"))
+        return s_unitCommand ? (this->*s_unitCommand)(command) : usageError(tr("unknown command \"%1\"").arg(command), QString());
     Options options;
     if (!parse(command, &options))
         return UsageError;
@@ -210,48 +216,6 @@ int CommandLine::exec()
     if (command == QLatin1String("export"))
         return exportCsv(options);
     return stats(options);
-}
-
-int CommandLine::unitCommand(const QString& command)
-{
-    const QString usage = usageOf(command);
-    const QStringList arguments = m_arguments.mid(1);
-    if (command == QLatin1String("list")) {
-        if (!arguments.isEmpty())
-            return usageError(tr("list takes no arguments"), usage);
-        return UnitCommands::list();
-    }
-    if (command == QLatin1String("output")) {
-        if (arguments.size() != 1 || (arguments.first() != QLatin1String("on") && arguments.first() != QLatin1String("off")))
-            return usageError(tr("output takes on or off"), usage);
-        return UnitCommands::output(arguments.first() == QLatin1String("on"));
-    }
-    bool follow = false;
-    bool json = false;
-    double interval = 1;
-    for (int i = 0; i < arguments.size(); ++i) {
-        QString argument = arguments.at(i);
-        QString value;
-        const int equals = argument.indexOf(QLatin1Char('='));
-        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
-            value = argument.mid(equals + 1);
-            argument.truncate(equals);
-        }
-        if ((argument == QLatin1String("--follow") || argument == QLatin1String("--json")) && equals < 0) {
-            (argument == QLatin1String("--json") ? json : follow) = true;
-        } else if (argument == QLatin1String("--interval")) {
-            if (equals < 0) {
-                if (i + 1 >= arguments.size())
-                    return usageError(tr("%1 needs a value").arg(argument), usage);
-                value = arguments.at(++i);
-            }
-            if (!parseSeconds(value, &interval) || interval < 0.1)
-                return usageError(tr("--interval needs a number of seconds of at least 0.1, not \"%1\"").arg(value), usage);
-        } else {
-            return usageError(tr("unknown option \"%1\"").arg(argument), usage);
-        }
-    }
-    return UnitCommands::status(follow, interval, json);
 }
 
 // The options after the command; false after reporting a usage error.

@@ -203,12 +203,14 @@ void MainWindow::recover(const QList<UnsavedRecording>& left)
 }
 
 // A recovered recording opens as what it is: unsaved, its file still among
-// the unsaved ones until the user saves or discards it.
+// the unsaved ones until the user saves or discards it. Whatever was kept of
+// a file a crash may have left in any state is not trusted.
 void MainWindow::openUnsaved(const QString& path)
 {
     if (!loadFile(path))
         return;
     const int index = ui->tabWidget->currentIndex();
+    currentWidget()->recording()->buildSummary();
     currentWidget()->recording()->setSaved(false);
     ui->tabWidget->setTabText(index, QLatin1Char('*') + QFileInfo(path).completeBaseName());
 }

@@ -728,7 +728,9 @@ bool GLWidget::loadRecording(const QString& path, int seconds)
         return false;
     m_view->setEnd(m_recording->file()->endTime());
     m_view->show(0, seconds);
-    m_recording->buildSummary();
+    // The kept summary, when it passes its checks, lets "Fit all" show the
+    // whole recording at once.
+    m_recording->loadSummary();
     return true;
 }
 

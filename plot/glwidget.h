@@ -110,7 +110,8 @@ public:
     // The overview strip, scroll bar, "Go to time…" and "Fit all" of this tab.
     QWidget* createNavigationBar();
 
-    // Recordings on disk: the first seconds shown, the summary built in the background.
+    // Recordings on disk: the first seconds shown; the summary kept from an
+    // earlier open, or built in the background.
     bool loadRecording(const QString& path, int seconds);
     // Time cursors A and B over the plot, hidden at first.
     TimeCursors* cursors() const;
