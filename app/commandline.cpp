@@ -205,7 +205,8 @@ int CommandLine::exec()
     const QString usage = usageOf(command);
     if (usage.isEmpty())
         return usageError(tr("unknown command \"%1\"").arg(command), QString());
-    if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output"))
+    if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output")
+        || command == QLatin1String("record"))
         return s_unitCommand ? (this->*s_unitCommand)(command) : usageError(tr("unknown command \"%1\"").arg(command), QString());
     Options options;
     if (!parse(command, &options))
@@ -529,6 +530,9 @@ QString CommandLine::usageOf(const QString& command)
         return tr("ampora status [--follow] [--interval SECONDS] [--json]");
     if (command == QLatin1String("output"))
         return tr("ampora output on|off");
+    if (command == QLatin1String("record"))
+        return tr("ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS] "
+                  "[--fahrenheit] [--unit SERIAL]");
     if (command == QLatin1String("info"))
         return tr("ampora info RECORDING");
     if (command == QLatin1String("export"))
@@ -569,5 +573,23 @@ QString CommandLine::help()
               "\n"
               "Exit status: 0 done, 1 a file cannot be read or written or the unit cannot be reached,\n"
               "2 a usage error, 3 a check failed.\n"
-              "A damaged recording that can still be read is read, with a warning on standard error.\n");
+              "A damaged recording that can still be read is read, with a warning on standard error.\n")
+           + tr("\n"
+                "Recording without a window:\n"
+                "  ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS]\n"
+                "                [--fahrenheit] [--unit SERIAL]\n"
+                "records the unit's channels until SIGINT (Ctrl+C), SIGTERM or SIGHUP or the end of --duration, and\n"
+                "prints a status line a second on standard error when it is a terminal. The run records into the\n"
+                "unsaved recordings, where the window offers it after a crash or a kill, and then moves to its file.\n"
+                "  -o, --output FILE  the recording to make; it must not exist yet (default: a new\n"
+                "                     recording-DATE-TIME.ampora in the data folder)\n"
+                "  --rate HZ          samples per second, 1 to 10000, one that divides 10000 (default 100)\n"
+                "  --channels LIST    up to five channels, numbers or names as info prints them, separated by\n"
+                "                     commas, e.g. 0,1,6 or \"13.8V Voltage,13.8V Current\" (default 0,1)\n"
+                "  --duration TIME    stop after SECONDS or H:MM:SS\n"
+                "  --fahrenheit       record temperatures in Fahrenheit\n"
+                "  --unit SERIAL      the unit to record where several are attached\n"
+                "record exits 0 when a signal or --duration ended the run; 1 when the window holds the unit, the\n"
+                "unit cannot be opened, refuses the run, sends nothing, goes away or ends it by itself (what it sent\n"
+                "is kept), or the file cannot be made or written; 2 for a usage error.\n");
 }

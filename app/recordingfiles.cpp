@@ -292,15 +292,17 @@ bool MainWindow::closeTabs(const QList<GLWidget*>& closing, const QString& why)
             != QMessageBox::Yes)
             return false;
     }
+    // The saves come first: a run goes on into its saved file, and goes on
+    // as it was when a save does not happen.
+    for (GLWidget* page : closing) {
+        if (!discard && !page->isSaved() && !save(ui->tabWidget->indexOf(page)))
+            return false; // kept, tab, file and run: nothing closes after a save that did not happen
+    }
     if (running)
         stopRun(Recording::End::Closed);
     for (GLWidget* page : closing) {
-        if (page->isSaved())
-            continue;
-        if (discard)
+        if (discard && !page->isSaved())
             page->recording()->discard();
-        else if (!save(ui->tabWidget->indexOf(page)))
-            return false; // kept, tab and file: nothing closes after a save that did not happen
     }
     for (GLWidget* page : closing) {
         ui->tabWidget->removeTab(ui->tabWidget->indexOf(page));

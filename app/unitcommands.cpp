@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/unitcommands.h"
 
+#include "app/recordcommand.h"
+
 #include "app/commandline.h"
 #include "app/dbusservice.h"
 #include "base/jsontext.h"
@@ -92,6 +94,16 @@ QString windowStatusText(const QVariantMap& status)
     return text + UnitCommands::tr(" (from the window)");
 }
 } // namespace
+
+bool UnitCommands::windowHoldsUnit(QString* serial)
+{
+    const std::unique_ptr<QDBusInterface> window = windowHoldingUnit();
+    if (!window)
+        return false;
+    const QDBusReply<QVariantMap> status = window->call(QStringLiteral("Status"));
+    *serial = status.isValid() ? status.value().value(QStringLiteral("serial")).toString() : QString();
+    return true;
+}
 
 UnitCommands::UnitCommands(HidDevice* device)
     : m_device(device)
@@ -326,6 +338,13 @@ int CommandLine::unitCommand(const QString& command)
 {
     const QString usage = usageOf(command);
     const QStringList arguments = m_arguments.mid(1);
+    if (command == QLatin1String("record")) {
+        RecordCommand::Options options;
+        QString problem;
+        if (!RecordCommand::parse(arguments, &options, &problem))
+            return usageError(problem, usage);
+        return RecordCommand::run(options);
+    }
     if (command == QLatin1String("list")) {
         if (!arguments.isEmpty())
             return usageError(tr("list takes no arguments"), usage);

@@ -131,6 +131,33 @@ double Recording::duration() const
     return m_file->endTime();
 }
 
+double Recording::newestTime() const
+{
+    if (m_state == State::Running)
+        return m_placed > 0 ? m_newest - 1.0 / m_run.rate : 0.0;
+    // What the file could not take is still the recording's.
+    if (!m_unwritten.isEmpty())
+        return m_unwritten.time(m_unwritten.count() - 1);
+    return m_file->endTime();
+}
+
+bool Recording::read(double from, double to, RecordSink& sink) const
+{
+    bool ok = true;
+    if (!path().isEmpty()) {
+        RecordReader reader;
+        // A run's first records may not have reached a file that is only a header yet.
+        ok = reader.open(path()) && reader.read(from, to, sink);
+    }
+    // Newer than anything on the disk, by construction.
+    const double* row = m_unwritten.data();
+    for (qint64 i = 0; i < m_unwritten.count(); ++i, row += m_unwritten.doubles()) {
+        if (row[0] >= from && row[0] <= to)
+            sink.addRecord(row[0], row + 1, m_unwritten.values());
+    }
+    return ok;
+}
+
 qint64 Recording::requiredSpace(const RunParameters& run, qint64 minimum)
 {
     const qint64 recordBytes = qint64(sizeof(double)) * (run.channels.size() + 1);

@@ -100,8 +100,15 @@ public:
     const RunParameters& run() const { return m_run; }
     // Time just after the newest sample of a run, or a file's end time.
     double duration() const;
+    // Time of the newest sample of a run, or a file's end time.
+    double newestTime() const;
     // Time of the newest record on the disk.
     double writtenUntil() const { return m_writtenUntil; }
+    // Hands every record with from <= time <= to to sink in time order:
+    // those on the disk, then, during a run, those only memory holds yet.
+    // Bounded by the span asked for, never by the recording's length. False
+    // when the file could not be read (what memory holds is handed anyway).
+    bool read(double from, double to, RecordSink& sink) const;
     quint64 lostSamples() const { return m_counter.lost(); }
     quint64 counterGlitches() const { return m_counter.glitches(); }
 
