@@ -375,6 +375,50 @@ A damaged recording that can still be read is read, with a warning on standard e
 Пошкоджений запис, який ще можна прочитати, читається з попередженням у стандартний потік помилок.
 </translation>
     </message>
+    <message>
+        <source>ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS] [--fahrenheit] [--unit SERIAL]</source>
+        <translation>ampora record [-o ФАЙЛ.ampora] [--rate HZ] [--channels СПИСОК] [--duration СЕКУНДИ|Г:ХХ:СС] [--fahrenheit] [--unit СЕРІЙНИЙ]</translation>
+    </message>
+    <message>
+        <source>
+Recording without a window:
+  ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS]
+                [--fahrenheit] [--unit SERIAL]
+records the unit&apos;s channels until SIGINT (Ctrl+C), SIGTERM or SIGHUP or the end of --duration, and
+prints a status line a second on standard error when it is a terminal. The run records into the
+unsaved recordings, where the window offers it after a crash or a kill, and then moves to its file.
+  -o, --output FILE  the recording to make; it must not exist yet (default: a new
+                     recording-DATE-TIME.ampora in the data folder)
+  --rate HZ          samples per second, 1 to 10000, one that divides 10000 (default 100)
+  --channels LIST    up to five channels, numbers or names as info prints them, separated by
+                     commas, e.g. 0,1,6 or &quot;13.8V Voltage,13.8V Current&quot; (default 0,1)
+  --duration TIME    stop after SECONDS or H:MM:SS
+  --fahrenheit       record temperatures in Fahrenheit
+  --unit SERIAL      the unit to record where several are attached
+record exits 0 when a signal or --duration ended the run; 1 when the window holds the unit, the
+unit cannot be opened, refuses the run, sends nothing, goes away or ends it by itself (what it sent
+is kept), or the file cannot be made or written; 2 for a usage error.
+</source>
+        <translation>
+Запис без вікна:
+  ampora record [-o ФАЙЛ.ampora] [--rate HZ] [--channels СПИСОК] [--duration СЕКУНДИ|Г:ХХ:СС]
+                [--fahrenheit] [--unit СЕРІЙНИЙ]
+записує канали блока до SIGINT (Ctrl+C), SIGTERM чи SIGHUP або до кінця --duration і щосекунди
+виводить рядок стану в стандартний потік помилок, якщо це термінал. Запис іде до незбережених
+записів, де вікно пропонує його після збою чи примусового завершення, а потім переходить у свій файл.
+  -o, --output ФАЙЛ  запис, який треба створити; файлу ще не повинно бути (типово: новий
+                     recording-ДАТА-ЧАС.ampora у теці даних)
+  --rate HZ          вибірок за секунду, від 1 до 10000, дільник 10000 (типово 100)
+  --channels СПИСОК  до п’яти каналів, номери або назви, як їх виводить info, через
+                     кому, напр. 0,1,6 або &quot;13.8V Voltage,13.8V Current&quot; (типово 0,1)
+  --duration ЧАС     зупинитися через СЕКУНДИ або Г:ХХ:СС
+  --fahrenheit       записувати температуру за Фаренгейтом
+  --unit СЕРІЙНИЙ    блок для запису, коли під’єднано кілька
+record завершується з кодом 0, коли запис закінчив сигнал або --duration; 1, коли вікно утримує
+блок, блок не вдається відкрити, він відмовляє в записі, нічого не надсилає, зникає або сам завершує
+запис (надіслане збережено), або файл не вдається створити чи записати; 2 — помилка використання.
+</translation>
+    </message>
 </context>
 <context>
     <name>DBusService</name>
@@ -2077,6 +2121,159 @@ A damaged recording that can still be read is read, with a warning on standard e
     <message>
         <source>kHz</source>
         <translation>kHz</translation>
+    </message>
+</context>
+<context>
+    <name>RecordCommand</name>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 не приймає значення</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>невідомий параметр «%1»</translation>
+    </message>
+    <message>
+        <source>record takes no recording, not &quot;%1&quot;</source>
+        <translation>record не приймає запис як аргумент: «%1»</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 потребує значення</translation>
+    </message>
+    <message>
+        <source>%1 needs a file name</source>
+        <translation>%1 потребує імені файлу</translation>
+    </message>
+    <message>
+        <source>--rate needs a whole number of samples per second from 1 to %1, not &quot;%2&quot;</source>
+        <translation>--rate потребує цілого числа вибірок за секунду від 1 до %1, а не «%2»</translation>
+    </message>
+    <message>
+        <source>a recording cannot keep %1 Hz exactly; the nearest rate it can keep is %2 Hz</source>
+        <translation>запис не може точно витримати %1 Hz; найближча можлива частота — %2 Hz</translation>
+    </message>
+    <message>
+        <source>--channels needs one to %1 channels, separated by commas</source>
+        <translation>--channels потребує від одного до %1 каналів через кому</translation>
+    </message>
+    <message>
+        <source>--duration needs seconds or H:MM:SS above zero, not &quot;%1&quot;</source>
+        <translation>--duration потребує секунд або Г:ХХ:СС, більших за нуль, а не «%1»</translation>
+    </message>
+    <message>
+        <source>%1: the folder cannot be made</source>
+        <translation>%1: не вдається створити теку</translation>
+    </message>
+    <message>
+        <source>%1: the file exists; choose another name</source>
+        <translation>%1: файл уже існує; виберіть інше ім’я</translation>
+    </message>
+    <message>
+        <source>%1: its folder does not exist or cannot be written</source>
+        <translation>%1: його теки не існує або в неї не можна записувати</translation>
+    </message>
+    <message>
+        <source>the unit %1 cannot be opened: %2</source>
+        <translation>не вдається відкрити блок %1: %2</translation>
+    </message>
+    <message>
+        <source>the unit %1 is in its bootloader</source>
+        <translation>блок %1 у режимі завантажувача</translation>
+    </message>
+    <message>
+        <source>no unit is attached</source>
+        <translation>жодного блока не під’єднано</translation>
+    </message>
+    <message>
+        <source>no unit %1 is attached</source>
+        <translation>блок %1 не під’єднано</translation>
+    </message>
+    <message>
+        <source>this unit has no channel &quot;%1&quot;; it has %2</source>
+        <translation>у цього блока немає каналу «%1»; є такі: %2</translation>
+    </message>
+    <message>
+        <source>channel %1 is named twice</source>
+        <translation>канал %1 указано двічі</translation>
+    </message>
+    <message>
+        <source>the window holds the unit %1: record there (its D-Bus interface starts runs too), or close the window first</source>
+        <translation>вікно утримує блок %1: записуйте там (його інтерфейс D-Bus теж запускає запис) або спершу закрийте вікно</translation>
+    </message>
+    <message>
+        <source>%1: less than %2 MB are free there</source>
+        <translation>%1: там вільно менше ніж %2 MB</translation>
+    </message>
+    <message>
+        <source>cannot catch the signals that end a run: %1</source>
+        <translation>не вдається перехоплювати сигнали, що завершують запис: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>warning: %1 cannot be locked; a window started now may offer it as a recording to recover</source>
+        <translation>попередження: не вдається заблокувати %1; вікно, запущене зараз, може запропонувати його як запис для відновлення</translation>
+    </message>
+    <message>
+        <source>the unit sent no samples</source>
+        <translation>блок не надіслав жодної вибірки</translation>
+    </message>
+    <message>
+        <source>the unit refused the run: %1</source>
+        <translation>блок відмовився почати запис: %1</translation>
+    </message>
+    <message>
+        <source>Recording %1: %2 records, %3 samples lost, %4 free</source>
+        <translation>Запис %1: записів %2, втрачено вибірок %3, вільно %4</translation>
+    </message>
+    <message>
+        <source>the run ended before the unit sent a sample; nothing was recorded</source>
+        <translation>запис завершився раніше, ніж блок надіслав вибірку; нічого не записано</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written (%2); the recording stays in %3, where the window offers it to recover</source>
+        <translation>не вдається записати %1 (%2); запис лишається в %3, де вікно пропонує його відновити</translation>
+    </message>
+    <message>
+        <source>1 sample lost</source>
+        <translation>1 вибірку втрачено</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n samples lost</source>
+        <translation>
+            <numerusform>%n вибірку втрачено</numerusform>
+            <numerusform>%n вибірки втрачено</numerusform>
+            <numerusform>%n вибірок втрачено</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Recorded %1 s, %2 records, %3: %4
+</source>
+        <translation>Записано %1 s, записів %2, %3: %4
+</translation>
+    </message>
+    <message>
+        <source>the unit ended the run by itself; everything it sent is kept</source>
+        <translation>блок сам завершив запис; усе, що він надіслав, збережено</translation>
+    </message>
+    <message>
+        <source>the unit went away; everything it sent is kept</source>
+        <translation>блок зник; усе, що він надіслав, збережено</translation>
+    </message>
+    <message>
+        <source>the run was stopped: less than %1 MB are free on the disk that holds it</source>
+        <translation>запис зупинено: на диску з ним вільно менше ніж %1 MB</translation>
+    </message>
+    <message>
+        <source>the run was stopped: its file could not be written (%1)</source>
+        <translation>запис зупинено: не вдалося записати його файл (%1)</translation>
+    </message>
+    <message>
+        <source>not every record reached the file (%1)</source>
+        <translation>не всі записи потрапили у файл (%1)</translation>
     </message>
 </context>
 <context>
