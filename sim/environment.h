@@ -34,6 +34,7 @@ struct BusSetup
     bool noPermission = false;
     int enumerationDelayMs = 0;
     std::string traceFile;
+    bool traceTimes = false;
     std::string imageFile;
     std::string controlPath;
 
