@@ -3,18 +3,24 @@
 
 #include "app/application.h"
 #include "app/checks.h"
+#include "app/dbusservice.h"
 #include "app/unitcommands.h"
 #include "base/jsontext.h"
 #include "base/outputfile.h"
 #include "base/translations.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
+#include "recording/markers.h"
 #include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
 #include "recording/summarystore.h"
 #include "recording/swapfile.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -194,6 +200,8 @@ int CommandLine::exec()
         return usageError(tr("unknown command \"%1\"").arg(command), QString());
     if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output"))
         return unitCommand(command);
+    if (command == QLatin1String("mark"))
+        return markInWindow();
     Options options;
     if (!parse(command, &options))
         return UsageError;
@@ -272,7 +280,8 @@ bool CommandLine::parse(const QString& command, Options* options)
                                     && (argument == QLatin1String("-o") || argument == QLatin1String("--output")))
                                 || (command == QLatin1String("stats")
                                     && (argument == QLatin1String("--check") || argument == QLatin1String("--junit")));
-        const bool isFlag = command == QLatin1String("stats") && argument == QLatin1String("--json");
+        const bool isFlag = (command == QLatin1String("stats") && argument == QLatin1String("--json"))
+                            || (command == QLatin1String("export") && argument == QLatin1String("--markers"));
         if (!takesValue && !isFlag) {
             usageError(tr("unknown option \"%1\"").arg(argument), usage);
             return false;
@@ -282,7 +291,7 @@ bool CommandLine::parse(const QString& command, Options* options)
                 usageError(tr("%1 takes no value").arg(argument), usage);
                 return false;
             }
-            options->json = true;
+            (argument == QLatin1String("--markers") ? options->markers : options->json) = true;
             continue;
         }
         if (!hasValue) {
@@ -308,6 +317,10 @@ bool CommandLine::parse(const QString& command, Options* options)
         }
         if (argument == QLatin1String("--junit")) {
             options->junit = value;
+            continue;
+        }
+        if (value.startsWith(QLatin1Char('@'))) {
+            (argument == QLatin1String("--from") ? options->fromMarker : options->toMarker) = value;
             continue;
         }
         double seconds = 0;
@@ -385,6 +398,48 @@ int CommandLine::checkSpan(const Options& options, const Extent& extent)
                                                  QString::number(extent.last, 'g', 12)));
 }
 
+// Marks the window's running recording, or the one it shows.
+int CommandLine::markInWindow()
+{
+    if (m_arguments.size() != 2 || m_arguments.at(1).startsWith(QLatin1Char('-')))
+        return usageError(tr("mark takes one text"), usageOf(QStringLiteral("mark")));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QLatin1String(DBusService::kServiceName))) {
+        print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, tr("no window runs to mark its recording")));
+        return FileError;
+    }
+    QDBusInterface window(QLatin1String(DBusService::kServiceName), QLatin1String(DBusService::kObjectPath),
+                          QLatin1String(DBusService::kInterface), bus);
+    const QDBusReply<void> reply = window.call(QStringLiteral("Mark"), m_arguments.at(1));
+    if (!reply.isValid()) {
+        print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, reply.error().message()));
+        return FileError;
+    }
+    return Success;
+}
+
+int CommandLine::resolveMarkers(Options* options)
+{
+    if (options->fromMarker.isEmpty() && options->toMarker.isEmpty())
+        return Success;
+    MarkerList markers;
+    QString error;
+    if (!markers.load(options->recording, &error))
+        return fileError(MarkerList::companionPath(options->recording), error);
+    for (auto [reference, time] : {std::pair{options->fromMarker, &options->from}, std::pair{options->toMarker, &options->to}}) {
+        if (reference.isEmpty())
+            continue;
+        const int index = markers.find(reference);
+        if (index < 0)
+            return fileError(options->recording, markers.isEmpty() ? tr("it has no markers, so no %1").arg(reference)
+                                                                   : tr("it has no marker %1").arg(reference));
+        *time = markers.at(index).time;
+    }
+    if (options->from > options->to)
+        return usageError(tr("--from is after --to"), usageOf(m_arguments.value(0)));
+    return Success;
+}
+
 int CommandLine::info(const Options& options)
 {
     RecordReader reader;
@@ -430,15 +485,29 @@ int CommandLine::info(const Options& options)
                                       : tr("  %1: %2 [%3]\n").arg(number, column.name, column.unit);
     }
     text += tr("Size: %1 bytes\n").arg(QFileInfo(options.recording).size());
+    MarkerList markers;
+    QString markerError;
+    if (!markers.load(options.recording, &markerError))
+        print(stderr, QStringLiteral("%1: %2: %3\n").arg(kProgram, options.recording, tr("warning: %1").arg(markerError)));
+    text += tr("Markers: %1\n").arg(markers.count());
+    for (int i = 0; i < markers.count(); ++i)
+        text += tr("  %1: %2 s %3\n").arg(i + 1).arg(markers.at(i).time, 0, 'f', 6).arg(markers.at(i).text);
     print(stdout, text);
     return Success;
 }
 
-int CommandLine::exportCsv(const Options& options)
+int CommandLine::exportCsv(Options options)
 {
     RecordReader reader;
     if (!reader.open(options.recording))
         return fileError(options.recording, reader.errorString());
+    if (const int status = resolveMarkers(&options))
+        return status;
+    MarkerList markers;
+    QString markerError;
+    if (options.markers && !markers.load(options.recording, &markerError))
+        return fileError(MarkerList::companionPath(options.recording), markerError);
+    const MarkerList* markerColumn = options.markers ? &markers : nullptr;
     QString error;
     const Extent extent = extentOf(reader);
     warnAbout(options.recording, extent);
@@ -451,7 +520,7 @@ int CommandLine::exportCsv(const Options& options)
             print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, out.errorString()));
             return FileError;
         }
-        if (!CsvWriter::write(reader, options.from, options.to, &out, {}, &error)) {
+        if (!CsvWriter::write(reader, options.from, options.to, &out, {}, &error, markerColumn)) {
             out.close();
             print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
             return FileError;
@@ -471,7 +540,7 @@ int CommandLine::exportCsv(const Options& options)
     OutputFile out(options.output);
     if (!out.open(&error))
         return fileError(options.output, SwapFile::errorText(SwapFile::CreateFailed) + QStringLiteral(": ") + error);
-    if (!CsvWriter::write(reader, options.from, options.to, out.device(), {}, &error)) {
+    if (!CsvWriter::write(reader, options.from, options.to, out.device(), {}, &error, markerColumn)) {
         out.cancel();
         print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
         return FileError;
@@ -481,11 +550,13 @@ int CommandLine::exportCsv(const Options& options)
     return Success;
 }
 
-int CommandLine::stats(const Options& options)
+int CommandLine::stats(Options options)
 {
     RecordReader reader;
     if (!reader.open(options.recording))
         return fileError(options.recording, reader.errorString());
+    if (const int status = resolveMarkers(&options))
+        return status;
     // The kept summary's coarser levels are all statistics need: a week's
     // are read at once; the span's edges come from the file.
     SummaryStore store;
@@ -560,10 +631,13 @@ QString CommandLine::usageOf(const QString& command)
         return tr("ampora output on|off");
     if (command == QLatin1String("info"))
         return tr("ampora info RECORDING");
+    if (command == QLatin1String("mark"))
+        return tr("ampora mark TEXT");
     if (command == QLatin1String("export"))
-        return tr("ampora export RECORDING [-o OUT.csv] [--from SECONDS] [--to SECONDS]");
+        return tr("ampora export RECORDING [-o OUT.csv] [--from SECONDS|@MARKER] [--to SECONDS|@MARKER] [--markers]");
     if (command == QLatin1String("stats"))
-        return tr("ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json] [--check CHECK]... [--junit FILE]");
+        return tr("ampora stats RECORDING [--from SECONDS|@MARKER] [--to SECONDS|@MARKER] [--json] [--check CHECK]... "
+                  "[--junit FILE]");
     return QString();
 }
 
@@ -575,13 +649,14 @@ QString CommandLine::help()
               "it is handed them. Qt options such as -platform are taken by the window.\n"
               "\n"
               "Commands:\n"
-              "  info RECORDING     describe a recording: model, start, rate, records, duration, channels, size\n"
+              "  info RECORDING     describe a recording: model, start, rate, records, duration, channels, size, markers\n"
               "  export RECORDING   write its records as CSV, to standard output or to -o OUT.csv\n"
               "  stats RECORDING    print statistics of its records, as text or as JSON, and check them\n"
               "  list               list the attached units: serial number, model, whether this user may open them\n"
               "  status             print the unit's live status; --follow repeats it every --interval SECONDS\n"
               "                     (default 1), --json prints one JSON object a line\n"
               "  output on|off      switch the unit's output\n"
+              "  mark TEXT          mark the window's running recording at its newest sample, or the one it shows\n"
               "                     (status and output ask the window when it runs and holds the unit)\n"
               "  -v, --version      print the name and version\n"
               "  -h, --help         print this help\n"
@@ -589,6 +664,9 @@ QString CommandLine::help()
               "Options:\n"
               "  --from SECONDS     only records from this time on, itself included (export, stats)\n"
               "  --to SECONDS       only records up to this time, itself included (export, stats)\n"
+              "  --from @MARKER, --to @MARKER\n"
+              "                     the time of a marker: its text, the start of its text, or its number (export, stats)\n"
+              "  --markers          add a column with the texts of the markers on each record (export)\n"
               "  -o, --output FILE  write the CSV to FILE instead of standard output (export)\n"
               "  --json             print the statistics as JSON (stats)\n"
               "  --check CHECK      a condition CHANNEL:STATISTIC<=VALUE, e.g. 1:max<=5 or \"13.8V Current:charge<2\";\n"

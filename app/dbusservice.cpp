@@ -99,6 +99,12 @@ void DBusService::stopRun()
     m_window->on_stopButton();
 }
 
+void DBusService::mark(const QString& text)
+{
+    if (!m_window->addMarker(text) && calledFromDBus())
+        sendErrorReply(QDBusError::Failed, tr("The window shows no recording to mark"));
+}
+
 void DBusService::watchRun()
 {
     if (Helpers::isMeasuring == m_running) {
@@ -142,4 +148,9 @@ void DBusAdaptor::StartRun(int rate, const QList<int>& channels)
 void DBusAdaptor::StopRun()
 {
     m_service->stopRun();
+}
+
+void DBusAdaptor::Mark(const QString& text)
+{
+    m_service->mark(text);
 }

@@ -74,7 +74,7 @@ int MarkerList::find(const QString& reference) const
             if (!text.isEmpty() && m_items[i].text.startsWith(text))
                 return i;
         }
-        return -1;
+        return find(text);
     }
     bool ok = false;
     const int number = reference.toInt(&ok);

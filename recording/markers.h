@@ -42,7 +42,7 @@ public:
     void clear() { m_items.clear(); }
 
     // "@TEXT" (the first marker whose text is TEXT, else the first that
-    // begins with it) or a number counted from 1; -1 when none.
+    // begins with it, else "@N") or a number N counted from 1; -1 when none.
     int find(const QString& reference) const;
 
     // Reads the companion of the recording at path; none is an empty list.

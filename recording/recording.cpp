@@ -261,6 +261,7 @@ bool Recording::open(const QString& path)
     QString error;
     if (!m_markers.load(path, &error))
         qWarning() << "Recording::open: markers of" << path << "left out:" << error;
+    emit markersChanged();
     return true;
 }
 

@@ -128,6 +128,7 @@ private slots:
     void unitCommands();
     void statusFollows();
     void outputReachesTheUnit();
+    void markers();
 
 private:
     QTemporaryDir m_dir;
@@ -704,6 +705,48 @@ void TestCommandLine::outputReachesTheUnit()
         const QByteArray command = QByteArray(state) == "on" ? "write text \"PSW1\\r\\n\"" : "write text \"PSW0\\r\\n\"";
         QVERIFY2(readFile(trace).contains(command), readFile(trace));
     }
+}
+
+
+// A recording's markers, in its companion file as the window writes it,
+// in info, in an export's marker column and as the ends of a span.
+void TestCommandLine::markers()
+{
+    const QString path = m_dir.filePath(QStringLiteral("marked.ampora"));
+    QVERIFY(writeBytes(path, RecordingFixture().bytes(10)));
+    QVERIFY(writeBytes(path + QStringLiteral(".markers"),
+                       R"({"format": 1, "markers": [{"time": 0.02, "text": "load on"},)"
+                       R"( {"time": 0.05, "text": "until 1>5, then \"off\""}, {"time": 0.05, "text": "second"}]})"));
+
+    const Run info = ampora({QStringLiteral("info"), path});
+    QCOMPARE(info.status, 0);
+    QVERIFY2(info.out.contains("Markers: 3\n  1: 0.020000 s load on\n  2: 0.050000 s until 1>5, then \"off\"\n"
+                               "  3: 0.050000 s second\n"),
+             info.out);
+    const Run none = ampora({QStringLiteral("info"), m_path});
+    QVERIFY2(none.out.contains("Markers: 0\n"), none.out);
+
+    const Run csv = ampora({QStringLiteral("export"), path, QStringLiteral("--markers"), QStringLiteral("--from"),
+                            QStringLiteral("@load"), QStringLiteral("--to"), QStringLiteral("@3")});
+    QCOMPARE(csv.status, 0);
+    QCOMPARE(csv.out, "time_s,13.8V Voltage [V],13.8V Current [A],USB4 Current [A],marker\n"
+                      "0.02,2,2.1,2.2,load on\n0.03,3,3.1,3.2,\n0.04,4,4.1,4.2,\n"
+                      "0.05,5,5.1,5.2,\"until 1>5, then \"\"off\"\"; second\"\n");
+
+    const Run span = ampora({QStringLiteral("stats"), path, QStringLiteral("--from=@load on"), QStringLiteral("--to"),
+                             QStringLiteral("@2"), QStringLiteral("--json")});
+    QCOMPARE(span.status, 0);
+    const QJsonObject object = QJsonDocument::fromJson(span.out).object();
+    QCOMPARE(object.value(QLatin1String("records")).toInt(), 4);
+    QCOMPARE(object.value(QLatin1String("from_s")).toDouble(), 0.02);
+    QCOMPARE(object.value(QLatin1String("to_s")).toDouble(), 0.05);
+
+    const Run missing = ampora({QStringLiteral("stats"), path, QStringLiteral("--from"), QStringLiteral("@nothing")});
+    QCOMPARE(missing.status, 1);
+    QVERIFY2(missing.err.contains("it has no marker @nothing"), missing.err);
+    const Run backwards = ampora({QStringLiteral("stats"), path, QStringLiteral("--from"), QStringLiteral("@2"),
+                                  QStringLiteral("--to"), QStringLiteral("@1")});
+    QCOMPARE(backwards.status, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

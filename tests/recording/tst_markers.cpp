@@ -60,6 +60,7 @@ private slots:
         QCOMPARE(list.find(QStringLiteral("@load on")), 1);
         QCOMPARE(list.find(QStringLiteral("@second")), 2); // a beginning will do
         QCOMPARE(list.find(QStringLiteral("3")), 2);
+        QCOMPARE(list.find(QStringLiteral("@3")), 2);
         QCOMPARE(list.find(QStringLiteral("4")), -1);
         QCOMPARE(list.find(QStringLiteral("@nothing")), -1);
         QCOMPARE(list.add(0, QString(500, QLatin1Char('x'))), 0);
