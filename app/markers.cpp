@@ -39,6 +39,7 @@ constexpr int kNotificationMs = 10000;
 void MainWindow::createMarkerEntries()
 {
     m_conditions = Condition::fromTexts(Settings().runConditions());
+    m_popup->setObjectName(QStringLiteral("popup"));
 
     m_markerPanel = new MarkerPanel;
     m_markerDock = new QDockWidget(this);
@@ -161,7 +162,7 @@ void MainWindow::conditionMet(const Condition& condition, double time, double va
     if (condition.actions & Condition::OutputOff)
         sendCommand(PowerUnit::outputSwitch(false));
     const QString when = Helpers::timeToString(time, true, 3);
-    QString text = tr("Condition %1 met at %2 (value %3)").arg(condition.text(), when).arg(value);
+    QString text = tr("Condition %1 met at %2 (value %3).").arg(condition.text(), when).arg(value);
     if (condition.actions & Condition::OutputOff)
         text += QLatin1Char(' ') + tr("The output was switched off.");
     showStatusMessage(text, 10000);

@@ -112,7 +112,7 @@ private slots:
         QVERIFY(watcher.isFinished() || finished.wait(10000));
         const QString xml = pending.reply().arguments().value(0).toString();
         for (const char* part : {"<interface name=\"io.quenlor.Ampora1\">", "<method name=\"Status\">",
-                                 "<method name=\"SetOutput\">", "<method name=\"StartRun\">", "<method name=\"StopRun\">",
+                                 "<method name=\"SetOutput\">", "<method name=\"StartRun\">", "<method name=\"StopRun\">", "<method name=\"Mark\">",
                                  "<signal name=\"RunStarted\">", "<signal name=\"RunFinished\">"})
             QVERIFY2(xml.contains(QLatin1String(part)), part);
     }
@@ -152,6 +152,9 @@ private slots:
         QVERIFY(trace().contains(QStringLiteral("text \"LOG100C01\\n\"")));
         reply = call(QStringLiteral("StartRun"), {100, QVariant::fromValue(QList<int>{0})});
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        reply = call(QStringLiteral("Mark"), {QStringLiteral("load on")});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(m_window->runningRecording()->markers().at(0).text, QStringLiteral("load on"));
 
         reply = call(QStringLiteral("StopRun"));
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);

@@ -21,7 +21,8 @@ expect_probe 20 "Conditions of the next run" title dialog
 [ "$(probe rows conditionsTable)" = 4 ] || fail "remembered conditions: $(probe rows conditionsTable)"
 probe grabdialog "$E2E_OUT/conditions-dialog.png" >/dev/null
 probe closedialog >/dev/null
-wait_until 10 bash -c '[ "$(probe title dialog)" = "error no dialog" ]' || fail "the dialog stays open"
+no_dialog() { [ "$(probe title dialog)" = "error no dialog" ]; }
+wait_until 10 no_dialog || fail "the dialog stays open"
 
 # Channel 5 is not ticked: the start is refused and nothing reaches the unit.
 probe click btnStart >/dev/null
@@ -34,7 +35,9 @@ expect_probe 10 1 enabled btnStart
 probe click btnStart >/dev/null
 wait_trace 'write text "LOG100C0156\n"'
 wait_trace 'write text "PSW0\r\n"'
-screenshot notification
+expect_probe 10 1 visible popup
+probe grabwidget popup "$E2E_OUT/notification.png" >/dev/null
+screenshot notified
 expect_probe 20 1 enabled btnStart
 status=$(probe status)
 case "$status" in *"Stopped by the condition until 1<0.1 for 2"*) ;; *) fail "status after the stop: $status" ;; esac

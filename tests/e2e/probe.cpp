@@ -642,6 +642,11 @@ QString answer(const QString& command, const QStringList& args)
         tabWidget->setCurrentIndex(args.value(1).toInt());
         return tabWidget->tabText(tabWidget->currentIndex());
     }
+    if (command == QLatin1String("grabwidget")) {
+        auto* widget = find<QWidget>(args.value(0));
+        return widget && widget->grab().save(args.mid(1).join(QLatin1Char(' '))) ? QStringLiteral("ok")
+                                                                                 : QStringLiteral("error");
+    }
     if (command == QLatin1String("grabdialog")) {
         QDialog* dialog = openDialog();
         return dialog && dialog->grab().save(args.join(QLatin1Char(' '))) ? QStringLiteral("ok") : QStringLiteral("error");
