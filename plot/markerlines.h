@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class PowerPlot;
 class QCPItemStraightLine;
@@ -27,7 +28,12 @@ public:
 
 private:
     void refresh();
+    void place(int i);
 
+    // Conditions may mark many times a second: the lines follow at most
+    // this often, as the plot's own redraws do.
+    static constexpr int kRefreshMs = 100;
+    QTimer m_refresh;
     PowerPlot* m_plot;
     Recording* m_recording;
     QList<QPointer<QCPItemStraightLine>> m_lines;

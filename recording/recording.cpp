@@ -5,14 +5,40 @@
 #include "recording/swapfile.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 constexpr int kReserveSeconds = 60; // a run stops while a minute still fits
+
+// During a run the markers are replaced without waiting for the disk: a
+// wait on the main thread would hold up the unit's reports, and the records
+// themselves reach the disk only every few seconds. A crash of the program
+// still finds them; the rename never leaves half a file.
+bool writeWithoutWaiting(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        file.remove();
+        return false;
+    }
+    file.close();
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
 constexpr qint64 kMinimumReserve = 200LL * 1000 * 1000;
 } // namespace
 
@@ -233,7 +259,8 @@ bool Recording::finish(End why)
     const bool written = writePending() && m_file->sync();
     m_file->stop();
     m_state = State::Finished;
-    if (m_markersDirty)
+    // Now durably, as the records are.
+    if (!m_markers.isEmpty() || m_markersDirty)
         saveMarkers();
     if (!written && m_error.isEmpty())
         m_error = m_file->lastError();
@@ -389,7 +416,10 @@ void Recording::saveMarkers()
     if (m_moving || path().isEmpty())
         return;
     QString error;
-    if (m_markers.save(path(), &error)) {
+    const bool saved = isRunning() && !m_markers.isEmpty()
+                           ? writeWithoutWaiting(MarkerList::companionPath(path()), m_markers.toJson(), &error)
+                           : m_markers.save(path(), &error);
+    if (saved) {
         m_markersDirty = false;
         return;
     }

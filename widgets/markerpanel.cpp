@@ -26,6 +26,9 @@ MarkerPanel::MarkerPanel(QWidget* parent)
     , m_span(new QPushButton(this))
 {
     setObjectName(QStringLiteral("markerPanel"));
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &MarkerPanel::refresh);
     m_table->setObjectName(QStringLiteral("markerTable"));
     m_table->horizontalHeader()->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -91,9 +94,13 @@ void MarkerPanel::setRecording(Recording* recording)
         m_recording->disconnect(this);
     m_recording = recording;
     m_deleted.clear();
-    if (recording)
-        // Queued: an edit's own change must not rebuild the table under its editor.
-        connect(recording, &Recording::markersChanged, this, &MarkerPanel::refresh, Qt::QueuedConnection);
+    // Later: an edit's own change must not rebuild the table under its editor.
+    if (recording) {
+        connect(recording, &Recording::markersChanged, this, [this] {
+            if (!m_refresh.isActive())
+                m_refresh.start();
+        });
+    }
     refresh();
 }
 

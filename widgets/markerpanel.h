@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QPushButton;
@@ -48,4 +49,7 @@ private:
     QPushButton* m_span;
     QList<QList<Marker>> m_deleted; // what each delete took, newest last
     bool m_filling = false;
+    // Conditions may mark many times a second; the list follows at this pace.
+    static constexpr int kRefreshMs = 200;
+    QTimer m_refresh;
 };

@@ -19,6 +19,23 @@
 
 using sim::Bus;
 
+// The desktop's notification service, as far as the window uses it.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList bodies;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList&,
+                const QVariantMap&, int)
+    {
+        bodies << body;
+        return uint(bodies.size());
+    }
+};
+
 class TestDBusService : public QObject
 {
     Q_OBJECT
@@ -67,6 +84,8 @@ private slots:
         }
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         QVERIFY(!m_address.isEmpty());
+        // The window's desktop notifications go to the session bus: this one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
         QVERIFY(QDBusConnection::connectToBus(m_address, QStringLiteral("window")).isConnected());
         QVERIFY(QDBusConnection::connectToBus(m_address, QStringLiteral("client")).isConnected());
     }
@@ -163,6 +182,30 @@ private slots:
                  qPrintable(finished.first().value(0).toString()));
         reply = call(QStringLiteral("StopRun"));
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    }
+
+    // A condition that notifies reaches the desktop's notification service
+    // with the condition's text.
+    void conditionNotifiesTheDesktop()
+    {
+        FakeNotifications desktop;
+        QDBusConnection bus = client();
+        const QString path = QStringLiteral("/org/freedesktop/Notifications");
+        const QString service = QStringLiteral("org.freedesktop.Notifications");
+        QVERIFY(bus.registerObject(path, &desktop, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(service));
+        QVERIFY(HidDevice::device()->searchDevice(true));
+        QTRY_VERIFY_WITH_TIMEOUT(Helpers::powerMode, 10000);
+        // The output voltage is 13.6 V or more on the simulated unit.
+        m_window->setRunConditions({*Condition::parse(QStringLiteral("notify if 0>13"), 0)});
+        QDBusMessage reply = call(QStringLiteral("StartRun"), {100, QVariant::fromValue(QList<int>{0, 1})});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.bodies.isEmpty(), 10000);
+        QVERIFY2(desktop.bodies.first().contains(QLatin1String("notify if 0>13")), qPrintable(desktop.bodies.first()));
+        reply = call(QStringLiteral("StopRun"));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        bus.unregisterService(service);
+        bus.unregisterObject(path);
     }
 };
 
