@@ -51,6 +51,13 @@ expect_probe 10 3 rows markerTable
 probe keylater M >/dev/null
 expect_probe 10 4 rows markerTable
 grab markers
+# The window's statistics between two markers.
+[ "$(probe selectrows markerTable 0 3)" = 2 ] || fail "two markers not selected"
+probe click markerSpan >/dev/null
+probe click statisticsButton >/dev/null
+span_shown() { probe plaintext statisticsText | grep -q '0.370 s – 2.450 s'; }
+wait_until 10 span_shown || fail "statistics between the markers: $(probe plaintext statisticsText)"
+grab statistics-between
 
 probe click Save >/dev/null
 choose_file "$HOME/marked.ampora"
