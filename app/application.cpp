@@ -23,6 +23,7 @@ const char kInstanceKey[] = "quenlor-ampora-single-instance";
 int runApplication(int argc, char* argv[])
 {
     // Before anything that needs a display or claims the single instance.
+    CommandLine::enableUnitCommands();
     if (CommandLine::isCommand(argc, argv))
         return CommandLine::run(argc, argv);
     // Diagnostics are for whoever asks with QT_LOGGING_RULES, not for every start.

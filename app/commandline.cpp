@@ -3,8 +3,6 @@
 
 #include "app/application.h"
 #include "app/checks.h"
-#include "app/dbusservice.h"
-#include "app/unitcommands.h"
 #include "base/jsontext.h"
 #include "base/outputfile.h"
 #include "base/translations.h"
@@ -17,10 +15,6 @@
 #include "recording/summarystore.h"
 #include "recording/swapfile.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -114,14 +108,14 @@ bool usableTime(double seconds)
     return std::isfinite(seconds) && std::abs(seconds) < kLongestUsableTime;
 }
 
-bool parseSeconds(const QString& text, double* seconds)
+} // namespace
+
+bool CommandLine::parseSeconds(const QString& text, double* seconds)
 {
     bool ok = false;
     *seconds = text.toDouble(&ok);
     return ok && std::isfinite(*seconds);
 }
-
-} // namespace
 
 // A recording to open rather than a command: a file that is there, or one
 // named as recordings are, so that a missing one is reported by the window.
@@ -157,6 +151,18 @@ bool CommandLine::isCommand(int argc, char* argv[])
     return !isQtOption(first.mid(2).split('=').first());
 }
 
+bool CommandLine::isFileCommand(int argc, char* argv[])
+{
+    if (argc < 2)
+        return false;
+    const QByteArray first(argv[1]);
+    for (const char* command : {"info", "export", "stats", "-h", "--help", "-v", "--version"}) {
+        if (first == command)
+            return true;
+    }
+    return false;
+}
+
 int CommandLine::run(int argc, char* argv[])
 {
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
@@ -179,6 +185,8 @@ int CommandLine::run(int argc, char* argv[])
     return FileError;
 }
 
+int (CommandLine::*CommandLine::s_unitCommand)(const QString&) = nullptr;
+
 CommandLine::CommandLine(const QStringList& arguments)
     : m_arguments(arguments)
 {
@@ -198,10 +206,9 @@ int CommandLine::exec()
     const QString usage = usageOf(command);
     if (usage.isEmpty())
         return usageError(tr("unknown command \"%1\"").arg(command), QString());
-    if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output"))
-        return unitCommand(command);
-    if (command == QLatin1String("mark"))
-        return markInWindow();
+    if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output")
+        || command == QLatin1String("record") || command == QLatin1String("mark"))
+        return s_unitCommand ? (this->*s_unitCommand)(command) : usageError(tr("unknown command \"%1\"").arg(command), QString());
     Options options;
     if (!parse(command, &options))
         return UsageError;
@@ -210,48 +217,6 @@ int CommandLine::exec()
     if (command == QLatin1String("export"))
         return exportCsv(options);
     return stats(options);
-}
-
-int CommandLine::unitCommand(const QString& command)
-{
-    const QString usage = usageOf(command);
-    const QStringList arguments = m_arguments.mid(1);
-    if (command == QLatin1String("list")) {
-        if (!arguments.isEmpty())
-            return usageError(tr("list takes no arguments"), usage);
-        return UnitCommands::list();
-    }
-    if (command == QLatin1String("output")) {
-        if (arguments.size() != 1 || (arguments.first() != QLatin1String("on") && arguments.first() != QLatin1String("off")))
-            return usageError(tr("output takes on or off"), usage);
-        return UnitCommands::output(arguments.first() == QLatin1String("on"));
-    }
-    bool follow = false;
-    bool json = false;
-    double interval = 1;
-    for (int i = 0; i < arguments.size(); ++i) {
-        QString argument = arguments.at(i);
-        QString value;
-        const int equals = argument.indexOf(QLatin1Char('='));
-        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
-            value = argument.mid(equals + 1);
-            argument.truncate(equals);
-        }
-        if ((argument == QLatin1String("--follow") || argument == QLatin1String("--json")) && equals < 0) {
-            (argument == QLatin1String("--json") ? json : follow) = true;
-        } else if (argument == QLatin1String("--interval")) {
-            if (equals < 0) {
-                if (i + 1 >= arguments.size())
-                    return usageError(tr("%1 needs a value").arg(argument), usage);
-                value = arguments.at(++i);
-            }
-            if (!parseSeconds(value, &interval) || interval < 0.1)
-                return usageError(tr("--interval needs a number of seconds of at least 0.1, not \"%1\"").arg(value), usage);
-        } else {
-            return usageError(tr("unknown option \"%1\"").arg(argument), usage);
-        }
-    }
-    return UnitCommands::status(follow, interval, json);
 }
 
 // The options after the command; false after reporting a usage error.
@@ -396,26 +361,6 @@ int CommandLine::checkSpan(const Options& options, const Extent& extent)
     return fileError(options.recording, tr("the span %1 lies outside the recording, which runs from %2 s to %3 s")
                                             .arg(span, QString::number(extent.first, 'g', 12),
                                                  QString::number(extent.last, 'g', 12)));
-}
-
-// Marks the window's running recording, or the one it shows.
-int CommandLine::markInWindow()
-{
-    if (m_arguments.size() != 2 || m_arguments.at(1).startsWith(QLatin1Char('-')))
-        return usageError(tr("mark takes one text"), usageOf(QStringLiteral("mark")));
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QLatin1String(DBusService::kServiceName))) {
-        print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, tr("no window runs to mark its recording")));
-        return FileError;
-    }
-    QDBusInterface window(QLatin1String(DBusService::kServiceName), QLatin1String(DBusService::kObjectPath),
-                          QLatin1String(DBusService::kInterface), bus);
-    const QDBusReply<void> reply = window.call(QStringLiteral("Mark"), m_arguments.at(1));
-    if (!reply.isValid()) {
-        print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, reply.error().message()));
-        return FileError;
-    }
-    return Success;
 }
 
 int CommandLine::resolveMarkers(Options* options)
@@ -629,6 +574,9 @@ QString CommandLine::usageOf(const QString& command)
         return tr("ampora status [--follow] [--interval SECONDS] [--json]");
     if (command == QLatin1String("output"))
         return tr("ampora output on|off");
+    if (command == QLatin1String("record"))
+        return tr("ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS] "
+                  "[--fahrenheit] [--unit SERIAL]");
     if (command == QLatin1String("info"))
         return tr("ampora info RECORDING");
     if (command == QLatin1String("mark"))
@@ -676,5 +624,23 @@ QString CommandLine::help()
               "\n"
               "Exit status: 0 done, 1 a file cannot be read or written or the unit cannot be reached,\n"
               "2 a usage error, 3 a check failed.\n"
-              "A damaged recording that can still be read is read, with a warning on standard error.\n");
+              "A damaged recording that can still be read is read, with a warning on standard error.\n")
+           + tr("\n"
+                "Recording without a window:\n"
+                "  ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS]\n"
+                "                [--fahrenheit] [--unit SERIAL]\n"
+                "records the unit's channels until SIGINT (Ctrl+C), SIGTERM or SIGHUP or the end of --duration, and\n"
+                "prints a status line a second on standard error when it is a terminal. The run records into the\n"
+                "unsaved recordings, where the window offers it after a crash or a kill, and then moves to its file.\n"
+                "  -o, --output FILE  the recording to make; it must not exist yet (default: a new\n"
+                "                     recording-DATE-TIME.ampora in the data folder)\n"
+                "  --rate HZ          samples per second, 1 to 10000, one that divides 10000 (default 100)\n"
+                "  --channels LIST    up to five channels, numbers or names as info prints them, separated by\n"
+                "                     commas, e.g. 0,1,6 or \"13.8V Voltage,13.8V Current\" (default 0,1)\n"
+                "  --duration TIME    stop after SECONDS or H:MM:SS\n"
+                "  --fahrenheit       record temperatures in Fahrenheit\n"
+                "  --unit SERIAL      the unit to record where several are attached\n"
+                "record exits 0 when a signal or --duration ended the run; 1 when the window holds the unit, the\n"
+                "unit cannot be opened, refuses the run, sends nothing, goes away or ends it by itself (what it sent\n"
+                "is kept), or the file cannot be made or written; 2 for a usage error.\n");
 }

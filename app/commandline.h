@@ -36,6 +36,11 @@ public:
     static QStringList filesToOpen(const QStringList& arguments);
     // Runs the command and returns the process exit status.
     static int run(int argc, char* argv[]);
+    // Whether the arguments ask for a command that only reads recordings
+    // (info, export, stats, --help, --version).
+    static bool isFileCommand(int argc, char* argv[]);
+    // The commands that work the unit; the full program enables them.
+    static void enableUnitCommands();
 
 private:
     struct Options
@@ -71,7 +76,6 @@ private:
     int exec();
     bool parse(const QString& command, Options* options);
     int unitCommand(const QString& command);
-    int markInWindow();
     int info(const Options& options);
     int exportCsv(Options options);
     int stats(Options options);
@@ -79,7 +83,9 @@ private:
     int fileError(const QString& path, const QString& reason);
     static QString help();
     static bool isFileToOpen(const QString& argument);
+    static bool parseSeconds(const QString& text, double* seconds);
     static QString usageOf(const QString& command);
 
     QStringList m_arguments;
+    static int (CommandLine::*s_unitCommand)(const QString& command);
 };

@@ -8,17 +8,14 @@
 #include "plot/glwidget.h"
 #include "protocol/powerdatapacket.h"
 #include "recording/powerpanel.h"
+#include "recording/recording.h"
 #include "recording/swapfile.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMetaType>
 
-namespace {
-// Runs start and end in several places of the window; a look at the run flag
-// this often finds every start and end.
-constexpr int kRunWatchMs = 100;
-} // namespace
+#include <memory>
 
 DBusService::DBusService(MainWindow* window)
     : QObject(window)
@@ -30,8 +27,7 @@ DBusService::DBusService(MainWindow* window)
         m_lastStatus = UnitCommands::statusValues(packet, HidDevice::device()->serialNumber(),
                                                   m_window->powerPanel()->isPowerOn());
     });
-    connect(&m_runWatch, &QTimer::timeout, this, &DBusService::watchRun);
-    m_runWatch.start(kRunWatchMs);
+    connect(window, &MainWindow::runBegun, this, &DBusService::followRun);
 }
 
 bool DBusService::registerOn(QDBusConnection bus, QString* error)
@@ -105,20 +101,21 @@ void DBusService::mark(const QString& text)
         sendErrorReply(QDBusError::Failed, tr("The window shows no recording to mark"));
 }
 
-void DBusService::watchRun()
+// The run's end comes from its Recording; a run the unit refused has none
+// and goes with its tab.
+void DBusService::followRun(GLWidget* tab)
 {
-    if (Helpers::isMeasuring == m_running) {
-        if (m_running && m_window->runningTab())
-            m_runTab = m_window->runningTab();
-        return;
-    }
-    m_running = Helpers::isMeasuring;
-    if (m_running) {
-        m_runTab = m_window->runningTab();
-        emit runStarted();
-    } else {
-        emit runFinished(m_runTab ? m_runTab->swapFile()->fileName() : QString());
-    }
+    Recording* recording = tab->recording();
+    auto finished = std::make_shared<bool>(false);
+    connect(recording, &Recording::ended, this, [this, recording, finished] {
+        *finished = true;
+        emit runFinished(recording->path());
+    }, Qt::SingleShotConnection);
+    connect(recording, &QObject::destroyed, this, [this, finished] {
+        if (!*finished)
+            emit runFinished(QString());
+    }, Qt::SingleShotConnection);
+    emit runStarted();
 }
 
 DBusAdaptor::DBusAdaptor(DBusService* service)

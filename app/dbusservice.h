@@ -4,8 +4,6 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusContext>
 #include <QJsonObject>
-#include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 
 class GLWidget;
@@ -39,15 +37,11 @@ signals:
     void runFinished(const QString& file);
 
 private:
-    void watchRun();
+    void followRun(GLWidget* tab);
     bool refuseWithoutUnit();
 
     MainWindow* m_window;
     QJsonObject m_lastStatus;
-    bool m_running = false;
-    QPointer<GLWidget> m_runTab;
-    QString m_runFile;
-    QTimer m_runWatch;
 };
 
 class DBusAdaptor : public QDBusAbstractAdaptor

@@ -114,7 +114,7 @@ void MainWindow::connectPanelOnce()
     connect(m_powerPanel, &PowerPanel::startPowerLog, this, &MainWindow::on_startPowerLog);
     connect(m_powerPanel, &PowerPanel::stopPowerLog, this, [this](const QString& command) {
         if (runningRecording())
-            stopRun(Recording::End::Stopped);
+            stopRun(Recording::End::Stopped, true);
         else
             sendCommand(command); // a unit still logging from before is told again
     });
@@ -130,8 +130,9 @@ void MainWindow::on_deviceDisconnected()
 {
     // Whatever the unit sent before it went away belongs in the file.
     m_stopConfirm.stop();
-    if (Recording* recording = runningRecording())
-        recording->finish(Recording::End::Unplugged);
+    Recording* running = runningRecording();
+    if (running)
+        running->finish(Recording::End::Unplugged);
     m_openFailed = false;
     retitle(UnitState::Absent);
     HidDevice::device()->disconnectDevice();
@@ -143,7 +144,9 @@ void MainWindow::on_deviceDisconnected()
     m_powerPanel->unitGone();
     GLWidget* shown = currentWidget();
     m_actionSave->setEnabled(shown && !shown->swapFile()->fileName().isEmpty());
-    m_notices->show([] { return tr("Device disconnected"); }, NoticeArea::Severity::Error);
+    // The run's end already says the unit went, and what became of the run.
+    if (!running)
+        m_notices->show([] { return tr("Device disconnected"); }, NoticeArea::Severity::Error);
 }
 
 void MainWindow::on_deviceOpenFailed(const QString& serial, const QString& reason)
@@ -233,7 +236,7 @@ void MainWindow::on_packetPowerReceived(PowerPacket& packet)
         // The answer to a stop, or the unit ending a run by itself.
         m_stopConfirm.stop();
         if (Recording* recording = runningRecording())
-            recording->finish(Recording::End::UnitEnded);
+            recording->finish(m_stopAsked ? Recording::End::Stopped : Recording::End::UnitEnded);
         break;
     case Descriptors::kPowerGet: {
         PowerGetPacket block(packet);

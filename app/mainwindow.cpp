@@ -290,6 +290,7 @@ void MainWindow::createToolbar()
     m_timeLabelAction->setToolTip(timeTip);
 
     m_timeCombo = new QComboBox(this);
+    m_timeCombo->setObjectName(QStringLiteral("timeLimitCombo"));
     m_timeCombo->addItem(QStringLiteral("10"), 10);
     m_timeCombo->addItem(QStringLiteral("100"), 100);
     m_timeCombo->addItem(QStringLiteral("1000"), 1000);

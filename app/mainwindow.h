@@ -113,8 +113,10 @@ public:
     // The tab a run records into, whatever tab is shown; null without a run.
     GLWidget* runningTab() const;
     Recording* runningRecording() const;
-    // Tells the unit to stop and ends the run at once for the reason given.
-    void stopRun(Recording::End why);
+    // Tells the unit to stop and ends the run at once for the reason given;
+    // with awaitUnit, once the unit has sent its last records and confirmed,
+    // or after kStopAnswerMs.
+    void stopRun(Recording::End why, bool awaitUnit = false);
     void on_stopButton();
     void enableToolbar(bool enable, bool keepOpenAndSettings);
     void on_channelsAdded();
@@ -191,6 +193,8 @@ signals:
     void deviceInfoReceved();
     void paketReceived(PowerGetPacket& packet);
     void paketDataReceived(PowerDataPacket& packet);
+    // A run began recording into the tab's Recording, which tells its end.
+    void runBegun(GLWidget* tab);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -305,6 +309,7 @@ private:
     // After a stop: how long the unit has to confirm it.
     static constexpr int kStopAnswerMs = 2000;
     QTimer m_stopConfirm;
+    bool m_stopAsked = false; // the run takes the unit's last records until it confirms the stop
     bool m_readoutDue = false;
     double m_readoutTime = 0;
     QMap<int, QList<double>> m_readoutValues;

@@ -208,6 +208,7 @@ void MainWindow::beginRun(GLWidget* widget, const QString& name)
     m_lostLogged = 0;
     m_ignoredReports = 0;
     m_stopConfirm.stop();
+    m_stopAsked = false;
     showLostSamples(0, 0);
     OverCurrent::instance()->hideOverCurrent();
     // What the last run ended with is no longer true now.
@@ -218,6 +219,7 @@ void MainWindow::beginRun(GLWidget* widget, const QString& name)
     else
         m_notices->clear();
     enableToolbar(true, false);
+    emit runBegun(widget);
 }
 
 QIcon MainWindow::runningIcon()
@@ -289,15 +291,21 @@ void MainWindow::setMinimumFreeSpace(qint64 bytes)
 }
 
 // Every way a run ends but the unit's own end and an unplug: the unit is
-// told to stop, and the run ends here at once with what arrived. The unit
-// confirms with its end-of-log report; one that stays silent is named.
-void MainWindow::stopRun(Recording::End why)
+// told to stop. With awaitUnit (the panel's Stop) the run takes the records
+// the unit still sends until its end-of-log report, for a bounded time;
+// every other stop ends the run here at once with what arrived. A unit that
+// stays silent is named.
+void MainWindow::stopRun(Recording::End why, bool awaitUnit)
 {
     Recording* recording = runningRecording();
-    if (!recording)
+    if (!recording || (awaitUnit && m_stopAsked))
         return;
     sendCommand(PowerUnit::logStop());
     m_stopConfirm.start();
+    if (awaitUnit) {
+        m_stopAsked = true;
+        return;
+    }
     recording->finish(why);
 }
 
@@ -310,6 +318,7 @@ void MainWindow::runEnded(GLWidget* widget, Recording::End why)
     recording->disconnect(this);
     if (m_runningTab == widget)
         m_runningTab = nullptr;
+    m_stopAsked = false;
     Helpers::isMeasuring = false;
     m_readoutDue = false;
     m_sleepInhibitor.release();
@@ -317,7 +326,7 @@ void MainWindow::runEnded(GLWidget* widget, Recording::End why)
     ui->tabWidget->setTabIcon(index, QIcon());
     if (recording->isSaved())
         ui->tabWidget->setTabText(index, ui->tabWidget->tabText(index).remove(QLatin1Char('*')));
-    widget->showFinishedRun(m_viewSpan);
+    widget->showFinishedRun();
     m_powerPanel->logFinished();
     enableToolbar(true, false);
     updateHint();
@@ -380,6 +389,8 @@ void MainWindow::runEnded(GLWidget* widget, Recording::End why)
 // anyway, and the user learns the unit may still be logging.
 void MainWindow::stopUnanswered()
 {
+    if (Recording* recording = runningRecording(); recording && m_stopAsked)
+        recording->finish(Recording::End::Stopped);
     showStatusError(tr("The unit did not confirm the stop; the recording ended here with everything it sent. "
                        "If it still sends samples, they are not recorded."));
 }
@@ -405,7 +416,7 @@ void MainWindow::replotNow()
         showLostSamples(recording->lostSamples(), recording->counterGlitches());
     }
     if (recording)
-        m_runningTab->followRun(m_viewSpan);
+        m_runningTab->followRun();
     if (GLWidget* widget = currentWidget())
         widget->plotter()->replot();
 }

@@ -203,12 +203,14 @@ void MainWindow::recover(const QList<UnsavedRecording>& left)
 }
 
 // A recovered recording opens as what it is: unsaved, its file still among
-// the unsaved ones until the user saves or discards it.
+// the unsaved ones until the user saves or discards it. Whatever was kept of
+// a file a crash may have left in any state is not trusted.
 void MainWindow::openUnsaved(const QString& path)
 {
     if (!loadFile(path))
         return;
     const int index = ui->tabWidget->currentIndex();
+    currentWidget()->recording()->buildSummary();
     currentWidget()->recording()->setSaved(false);
     ui->tabWidget->setTabText(index, QLatin1Char('*') + QFileInfo(path).completeBaseName());
 }
@@ -290,15 +292,17 @@ bool MainWindow::closeTabs(const QList<GLWidget*>& closing, const QString& why)
             != QMessageBox::Yes)
             return false;
     }
+    // The saves come first: a run goes on into its saved file, and goes on
+    // as it was when a save does not happen.
+    for (GLWidget* page : closing) {
+        if (!discard && !page->isSaved() && !save(ui->tabWidget->indexOf(page)))
+            return false; // kept, tab, file and run: nothing closes after a save that did not happen
+    }
     if (running)
         stopRun(Recording::End::Closed);
     for (GLWidget* page : closing) {
-        if (page->isSaved())
-            continue;
-        if (discard)
+        if (discard && !page->isSaved())
             page->recording()->discard();
-        else if (!save(ui->tabWidget->indexOf(page)))
-            return false; // kept, tab and file: nothing closes after a save that did not happen
     }
     for (GLWidget* page : closing) {
         ui->tabWidget->removeTab(ui->tabWidget->indexOf(page));

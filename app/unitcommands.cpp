@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/unitcommands.h"
 
+#include "app/recordcommand.h"
+
+#include "app/commandline.h"
 #include "app/dbusservice.h"
 #include "base/jsontext.h"
 #include "device/devicenode.h"
@@ -91,6 +94,16 @@ QString windowStatusText(const QVariantMap& status)
     return text + UnitCommands::tr(" (from the window)");
 }
 } // namespace
+
+bool UnitCommands::windowHoldsUnit(QString* serial)
+{
+    const std::unique_ptr<QDBusInterface> window = windowHoldingUnit();
+    if (!window)
+        return false;
+    const QDBusReply<QVariantMap> status = window->call(QStringLiteral("Status"));
+    *serial = status.isValid() ? status.value().value(QStringLiteral("serial")).toString() : QString();
+    return true;
+}
 
 UnitCommands::UnitCommands(HidDevice* device)
     : m_device(device)
@@ -312,4 +325,79 @@ int UnitCommands::output(bool on)
         return fail(tr("the unit did not switch its output %1").arg(on ? tr("on") : tr("off")));
     print(stdout, tr("Output %1\n").arg(on ? tr("on") : tr("off")));
     return 0;
+}
+
+// The window marks its running recording, or the one it shows.
+int UnitCommands::mark(const QString& text)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QLatin1String(DBusService::kServiceName)))
+        return fail(tr("no window runs to mark its recording"));
+    QDBusInterface window(QLatin1String(DBusService::kServiceName), QLatin1String(DBusService::kObjectPath),
+                          QLatin1String(DBusService::kInterface), bus);
+    const QDBusReply<void> reply = window.call(QStringLiteral("Mark"), text);
+    if (!reply.isValid())
+        return fail(reply.error().message());
+    return 0;
+}
+
+// Apart from the commands that only read recordings, so that a program
+// made for those alone loads nothing of the unit's link.
+void CommandLine::enableUnitCommands()
+{
+    s_unitCommand = &CommandLine::unitCommand;
+}
+
+int CommandLine::unitCommand(const QString& command)
+{
+    const QString usage = usageOf(command);
+    const QStringList arguments = m_arguments.mid(1);
+    if (command == QLatin1String("record")) {
+        RecordCommand::Options options;
+        QString problem;
+        if (!RecordCommand::parse(arguments, &options, &problem))
+            return usageError(problem, usage);
+        return RecordCommand::run(options);
+    }
+    if (command == QLatin1String("mark")) {
+        if (arguments.size() != 1 || arguments.first().startsWith(QLatin1Char('-')))
+            return usageError(tr("mark takes one text"), usage);
+        return UnitCommands::mark(arguments.first());
+    }
+    if (command == QLatin1String("list")) {
+        if (!arguments.isEmpty())
+            return usageError(tr("list takes no arguments"), usage);
+        return UnitCommands::list();
+    }
+    if (command == QLatin1String("output")) {
+        if (arguments.size() != 1 || (arguments.first() != QLatin1String("on") && arguments.first() != QLatin1String("off")))
+            return usageError(tr("output takes on or off"), usage);
+        return UnitCommands::output(arguments.first() == QLatin1String("on"));
+    }
+    bool follow = false;
+    bool json = false;
+    double interval = 1;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments.at(i);
+        QString value;
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
+            value = argument.mid(equals + 1);
+            argument.truncate(equals);
+        }
+        if ((argument == QLatin1String("--follow") || argument == QLatin1String("--json")) && equals < 0) {
+            (argument == QLatin1String("--json") ? json : follow) = true;
+        } else if (argument == QLatin1String("--interval")) {
+            if (equals < 0) {
+                if (i + 1 >= arguments.size())
+                    return usageError(tr("%1 needs a value").arg(argument), usage);
+                value = arguments.at(++i);
+            }
+            if (!parseSeconds(value, &interval) || interval < 0.1)
+                return usageError(tr("--interval needs a number of seconds of at least 0.1, not \"%1\"").arg(value), usage);
+        } else {
+            return usageError(tr("unknown option \"%1\"").arg(argument), usage);
+        }
+    }
+    return UnitCommands::status(follow, interval, json);
 }

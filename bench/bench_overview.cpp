@@ -10,21 +10,22 @@
 //  - an envelope of about 2000 points over the whole recording and over an
 //    hour;
 //  - the redraw of the whole recording in the plot;
-//  - opening it to the whole recording at a glance ("Fit all": the first
-//    view's records and every channel's envelope over the whole recording)
-//    with its kept summary against building the summary, and `ampora stats`
-//    of the whole recording with its kept summary, each with the page cache
-//    dropped first.
+//  - opening it in a recording tab up to the whole recording drawn by "Fit
+//    all", the first time (the summary built and kept) and then with the
+//    kept summary, and `ampora stats` of the whole recording with the kept
+//    summary, each with the page cache dropped first.
 // The file is deleted at the end unless --keep.
 //
-//   QT_QPA_PLATFORM=offscreen bench_overview [folder] [--hours H] [--keep]
+//   QT_QPA_PLATFORM=offscreen bench_overview [folder] [--hours H] [--keep] [--reuse]
 //     folder    where the file is written; a temporary folder by default
+#include "app/application.h"
 #include "base/helpers.h"
 #include "base/units.h"
 #include "plot/glwidget.h"
 #include "plot/powerplot.h"
 #include "plot/recordingview.h"
 #include "protocol/powerchannels.h"
+#include "recording/recording.h"
 #include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
@@ -70,6 +71,7 @@ struct Options
     QString folder;
     double hours = 24;
     bool keep = false;
+    bool reuse = false;
     bool valid = true;
 };
 
@@ -80,6 +82,8 @@ Options parse(const QStringList& arguments)
         const QString& a = arguments[i];
         if (a == QLatin1String("--keep")) {
             options.keep = true;
+        } else if (a == QLatin1String("--reuse")) {
+            options.reuse = true;
         } else if (a == QLatin1String("--hours") && i + 1 < arguments.size()) {
             options.hours = arguments[++i].toDouble(&options.valid);
             options.valid = options.valid && options.hours > 0;
@@ -132,6 +136,11 @@ Pass best(int passes, const std::function<void()>& work, const std::function<voi
             fastest = {wall, processorMs() - cpu};
     }
     return fastest;
+}
+
+qint64 physicalMemory()
+{
+    return qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
 }
 
 // Drops the file's pages from the page cache, so the next read comes from
@@ -207,32 +216,116 @@ bool plainRead(const QString& path)
     }
 }
 
+// A recording tab as the window makes one, its summaries kept in folder.
+struct Tab
+{
+    GLWidget tab;
+    PowerPlot* plot = new PowerPlot(&tab);
+
+    explicit Tab(const QString& folder)
+    {
+        auto* layout = new QVBoxLayout(&tab);
+        tab.setPlotter(plot);
+        layout->addWidget(plot);
+        layout->addWidget(tab.createNavigationBar());
+        GLWidget::configurePlot(plot, Qt::white);
+        tab.setRecordedModel(SwapFileHeader::kPower500);
+        tab.addChannels(QList<int>{0, 1, 2, 3, 4});
+        tab.resize(1200, 800);
+        tab.show();
+        tab.recording()->setSummaryFolder(folder);
+        QCoreApplication::processEvents();
+    }
+};
+
+// From opening the file in the tab to the whole recording drawn by "Fit
+// all": the first view's records, the summary (kept, or built and kept),
+// every channel's envelope over the whole recording, the redraw. False
+// when it did not show the whole recording as an envelope.
+bool openToFitAllDrawn(Tab& t, const QString& path, double* ms)
+{
+    QElapsedTimer opened;
+    opened.start();
+    if (!t.tab.loadRecording(path, 10))
+        return false;
+    while (!t.tab.view()->summaryReady() && opened.elapsed() < 3600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    t.tab.view()->fitAll();
+    t.tab.view()->refresh();
+    t.plot->replot(QCustomPlot::rpImmediateRefresh);
+    *ms = double(opened.nsecsElapsed()) / 1e6;
+    const QCPRange shown = t.plot->timeAxis()->range();
+    return t.tab.view()->showsEnvelope() && shown.lower <= 0 && shown.upper >= t.tab.view()->end();
+}
+
+// Empties the page cache of the whole machine, which only root may; else
+// drops the pages of these files. Either way the next reads come from the disk.
+bool dropCaches(const QStringList& paths)
+{
+    ::sync();
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    if (control.open(QIODevice::WriteOnly) && control.write("3\n") == 2 && control.flush())
+        return true;
+    for (const QString& path : paths)
+        dropFromCache(path);
+    return false;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
 // The whole recording opened in a recording tab, "Fit all", then replotted:
-// what the user waits for each time the whole day is drawn.
-void reportPlotRedraw(const QString& path)
+// what the user waits for each time the whole recording is drawn; and the
+// same from opening the file, with the summary built and kept (the first
+// open) and with the kept summary (every later one), the page cache
+// dropped before each.
+void reportPlotRedraw(const QString& path, const QString& cache)
 {
     Helpers::powerMode = true;
     createDefaultsPower(false);
-    GLWidget tab;
-    auto* layout = new QVBoxLayout(&tab);
-    auto* plot = new PowerPlot(&tab);
-    tab.setPlotter(plot);
-    layout->addWidget(plot);
-    layout->addWidget(tab.createNavigationBar());
-    GLWidget::configurePlot(plot, Qt::white);
-    tab.setRecordedModel(SwapFileHeader::kPower500);
-    tab.addChannels(QList<int>{0, 1, 2, 3, 4});
-    tab.resize(1200, 800);
-    tab.show();
-    QElapsedTimer opened;
-    opened.start();
-    if (!tab.loadRecording(path, 10)) {
-        std::printf("whole-recording plot redraw: the recording does not open\n");
+    const QStringList recording{path};
+    const bool global = dropCaches(recording);
+    std::printf("page cache dropped before each open %s\n",
+                global ? "for the whole machine (drop_caches)" : "for the recording and the summaries only (not root)");
+    // The first open finds nothing kept, as after a run elsewhere.
+    QDir(cache).removeRecursively();
+    Tab t(cache);
+    double builtMs = 0;
+    if (!openToFitAllDrawn(t, path, &builtMs)) {
+        std::printf("open to Fit all: the recording does not open, or Fit all does not show it whole\n");
         return;
     }
-    while (!tab.view()->summaryReady() && opened.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    std::printf("opened with its summary in %.0f ms (the window stays usable meanwhile)\n", double(opened.elapsed()));
+    std::vector<double> keptMs;
+    bool whole = true;
+    for (int i = 0; i < kColdPasses; ++i) {
+        Tab again(cache);
+        dropCaches(recording + filesIn(cache));
+        double ms = 0;
+        whole = openToFitAllDrawn(again, path, &ms) && again.tab.recording()->buildPercent() < 0 && whole;
+        keptMs.push_back(ms);
+    }
+    std::vector<double> keptCachedMs;
+    for (int i = 0; i < kPasses; ++i) {
+        Tab again(cache);
+        double ms = 0;
+        whole = openToFitAllDrawn(again, path, &ms) && whole;
+        keptCachedMs.push_back(ms);
+    }
+    const double kept = *std::min_element(keptMs.begin(), keptMs.end());
+    if (!whole)
+        std::printf("open to Fit all with the kept summary: FAILED (not taken, or not shown whole)\n");
+    std::printf("open to Fit all drawn, from disk: kept summary %.0f ms (goal <= 500 ms); building and keeping "
+                "it %.0f ms; ratio %.4f; kept and cached %.1f ms\n",
+                kept, builtMs, kept / builtMs, median(keptCachedMs));
+
+    GLWidget& tab = t.tab;
+    PowerPlot* plot = t.plot;
     tab.view()->fitAll();
     tab.view()->refresh();
     plot->replot(); // layout and buffers settle first
@@ -273,85 +366,10 @@ void reportPlotRedraw(const QString& path)
                 median(lanesMs), median(lanesRefreshMs));
 }
 
-// Empties the page cache of the whole machine, which only root may; else
-// drops the pages of these files. Either way the next reads come from the disk.
-bool dropCaches(const QStringList& paths)
+// `ampora stats` of the whole recording, as a user runs it, taking the
+// summary the tab kept: the program finds the same cache folder.
+void reportStats(const QString& path, const QString& xdg)
 {
-    ::sync();
-    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-    if (control.open(QIODevice::WriteOnly) && control.write("3\n") == 2 && control.flush())
-        return true;
-    for (const QString& path : paths)
-        dropFromCache(path);
-    return false;
-}
-
-QStringList filesIn(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
-}
-
-// What opening a recording up to "Fit all" reads and works out, apart from
-// the widgets: the header, the summary (kept or built), the first view's
-// records and every channel's envelope over the whole recording.
-bool openToFitAll(const QString& path, const QList<Summary::Pair>& pairs, const QString& cache, bool kept)
-{
-    RecordReader reader;
-    if (!reader.open(path))
-        return false;
-    Summary summary;
-    if (kept) {
-        if (SummaryStore(cache).load(reader, path, pairs, &summary, SummaryStore::Part::WithoutFinestLevel)
-            != SummaryStore::Verdict::Taken)
-            return false;
-    } else {
-        QString error;
-        if (!Summary::build(reader, pairs, &summary, &error))
-            return false;
-    }
-    Records first(reader.values());
-    if (!reader.read(0, 10, first))
-        return false;
-    for (int k = 0; k < reader.values(); ++k) {
-        if (summary.envelope(k, 0, summary.lastTime(), 2000).isEmpty())
-            return false;
-    }
-    return true;
-}
-
-void reportKeptSummary(const QString& path, const QList<Summary::Pair>& pairs, const QString& cache)
-{
-    RecordReader reader;
-    Summary summary;
-    QString error;
-    if (!reader.open(path) || !Summary::build(reader, pairs, &summary, &error)) {
-        std::printf("kept summary: the recording cannot be summarised\n");
-        return;
-    }
-    SummaryStore store(cache, qint64(1) << 40);
-    const double saveMs = milliseconds([&] { store.save(reader, path, summary, &error); });
-    const qint64 keptBytes = QFileInfo(store.entryOf(reader)).size();
-    std::printf("summary kept in %.0f ms: %.2f MB\n", saveMs, keptBytes / 1e6);
-    const QStringList files = QStringList{path} + filesIn(cache);
-    bool global = false;
-    bool opened = true;
-    const Pass keptOpen = best(kColdPasses, [&] { opened = openToFitAll(path, pairs, cache, true) && opened; },
-                               [&] { global = dropCaches(files); });
-    const Pass builtOpen = best(kColdPasses, [&] { opened = openToFitAll(path, pairs, cache, false) && opened; },
-                                [&] { dropCaches(files); });
-    const Pass keptWarm = best(kPasses, [&] { opened = openToFitAll(path, pairs, cache, true) && opened; }, nullptr);
-    if (!opened)
-        std::printf("open to Fit all: FAILED (the kept summary was not taken, or a read failed)\n");
-    std::printf("page cache dropped %s\n", global ? "for the whole machine (drop_caches)"
-                                                    : "for the recording and the summaries only (not root)");
-    std::printf("open to Fit all, from disk: kept summary %.0f ms (goal <= 500 ms), building it %.0f ms, "
-                "ratio %.3f; kept and cached %.1f ms\n",
-                keptOpen.wallMs, builtOpen.wallMs, keptOpen.wallMs / builtOpen.wallMs, keptWarm.wallMs);
-
     // The real program, as a user runs it, with its cache folder here.
     const QString ampora = QCoreApplication::applicationDirPath() + QStringLiteral("/../ampora");
     if (!QFileInfo(ampora).isExecutable()) {
@@ -359,7 +377,7 @@ void reportKeptSummary(const QString& path, const QList<Summary::Pair>& pairs, c
         return;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache + QStringLiteral("/xdg"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), xdg);
     const auto run = [&](const QStringList& arguments) {
         QProcess process;
         process.setProcessEnvironment(environment);
@@ -368,27 +386,26 @@ void reportKeptSummary(const QString& path, const QList<Summary::Pair>& pairs, c
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
     const auto stats = [&] { return run({QStringLiteral("stats"), path}); };
-    const double firstMs = milliseconds([&] { stats(); }); // builds and keeps it
-    const QStringList all = QStringList{path} + filesIn(cache);
+    const QStringList all = QStringList{path} + filesIn(xdg);
     const Pass cold = best(kColdPasses, [&] { stats(); }, [&] { dropCaches(all); });
     const Pass warm = best(kPasses, [&] { stats(); }, nullptr);
-    std::printf("ampora stats of the whole recording: first %.0f ms (builds and keeps the summary), "
-                "then from disk %.0f ms (goal <= 200 ms), cached %.0f ms\n",
-                firstMs, cold.wallMs, warm.wallMs);
+    std::printf("ampora stats of the whole recording with the kept summary: from disk %.0f ms (goal <= 200 ms), "
+                "cached %.0f ms\n",
+                cold.wallMs, warm.wallMs);
     // What of that is the program's start: its libraries loaded from the disk.
     const Pass startCold = best(kColdPasses, [&] { run({QStringLiteral("--version")}); }, [&] { dropCaches(all); });
     const Pass startWarm = best(kPasses, [&] { run({QStringLiteral("--version")}); }, nullptr);
     std::printf("of which the program's start (ampora --version): from disk %.0f ms, cached %.0f ms\n",
                 startCold.wallMs, startWarm.wallMs);
     // The same work in this process: the recording, its kept summary and the statistics.
-    const QString kept = QFileInfo(filesIn(cache + QStringLiteral("/xdg")).value(0)).absolutePath();
+    const QString kept = SummaryStore::defaultFolder();
     const auto inProcess = [&] {
         RecordReader file;
         Summary coarse;
         SpanStatistics whole;
         QString ignored;
         file.open(path);
-        if (SummaryStore(kept).load(file, path, pairs, &coarse, SummaryStore::Part::WithoutFinestLevel)
+        if (SummaryStore(kept).load(file, path, energyPairs(file), &coarse, SummaryStore::Part::WithoutFinestLevel)
             != SummaryStore::Verdict::Taken)
             std::printf("stats in this process: the kept summary was not taken\n");
         spanStatistics(file, coarse, 0, 1e12, &whole, &ignored);
@@ -405,9 +422,10 @@ void reportKeptSummary(const QString& path, const QList<Summary::Pair>& pairs, c
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     const Options options = parse(app.arguments());
     if (!options.valid) {
-        std::fprintf(stderr, "usage: bench_overview [folder] [--hours H] [--keep]\n");
+        std::fprintf(stderr, "usage: bench_overview [folder] [--hours H] [--keep] [--reuse]\n");
         return 2;
     }
     QTemporaryDir temporary;
@@ -435,13 +453,18 @@ int main(int argc, char** argv)
     std::printf("writing %.2f h, %lld records, %.2f GB to %s\n", hours, static_cast<long long>(records),
                 fileBytes / 1e9, qPrintable(path));
     bool ok = true;
-    const double writeMs = milliseconds([&] { ok = writeRecording(path, records); });
+    // A file this program wrote and kept, of the size asked for, is taken as it is.
+    const bool reused = options.reuse && QFileInfo(path).size() == fileBytes;
+    const double writeMs = reused ? 0 : milliseconds([&] { ok = writeRecording(path, records); });
     if (!ok) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         QFile::remove(path);
         return 1;
     }
-    std::printf("written in %.1f s\n", writeMs / 1000);
+    if (reused)
+        std::printf("taken as it was written before (--reuse)\n");
+    else
+        std::printf("written in %.1f s\n", writeMs / 1000);
 
     // Cached: both passes read from the page cache (the file was just written
     // and is read once more before anything is timed). Cold: the file's pages
@@ -472,8 +495,11 @@ int main(int argc, char** argv)
     report("summary build, cached:", cachedBuild);
     report("plain read, from disk:", coldRead);
     report("summary build, from disk:", coldBuild);
-    std::printf("build / read: cached %.2f, from disk %.2f (goal <= 1.5)\n", cachedBuild.wallMs / cachedRead.wallMs,
-                coldBuild.wallMs / coldRead.wallMs);
+    std::printf("build / read: cached %.2f (goal <= 1.5), from disk %.2f (goal <= 1.2)\n",
+                cachedBuild.wallMs / cachedRead.wallMs, coldBuild.wallMs / coldRead.wallMs);
+    if (fileBytes > physicalMemory())
+        std::printf("the file is larger than the memory (%.1f GB): the cached passes read from the disk too\n",
+                    physicalMemory() / 1e9);
     std::printf("summary memory: %.2f MB of %.2f GB, %.3f %% (goal <= 1 %%), %d levels\n",
                 summary.memoryBytes() / 1e6, fileBytes / 1e9, 100.0 * summary.memoryBytes() / fileBytes,
                 summary.levelCount());
@@ -516,14 +542,18 @@ int main(int argc, char** argv)
                     points, median(envelopeMs), kChannels);
     }
 
-    reportPlotRedraw(path);
+    // The tab keeps its summary where the program looks for it.
+    // With --keep the summaries stay too, beside the recording.
     QTemporaryDir cache;
-    reportKeptSummary(path, pairs, cache.path());
+    const QString xdg = options.keep ? QDir(folder).filePath(QStringLiteral("xdg")) : cache.filePath(QStringLiteral("xdg"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(xdg));
+    reportPlotRedraw(path, SummaryStore::defaultFolder());
+    reportStats(path, xdg);
 
     if (!ok)
         std::fprintf(stderr, "a statistics read failed: %s\n", qPrintable(error));
     if (options.keep)
-        std::printf("kept %s\n", qPrintable(path));
+        std::printf("kept %s and its summary in %s\n", qPrintable(path), qPrintable(xdg));
     else
         QFile::remove(path);
     return ok ? 0 : 1;

@@ -92,7 +92,13 @@ HidDevice::~HidDevice()
 void HidDevice::startTimers()
 {
     m_checkTimer->start(kCheckPeriodMs);
-    m_readTimer->start(kReadPeriodMs);
+    m_readTimer->start(m_readPeriodMs);
+}
+
+void HidDevice::setReadPeriod(int milliseconds)
+{
+    m_readPeriodMs = milliseconds;
+    m_readTimer->setInterval(milliseconds);
 }
 
 bool HidDevice::connectDevice(unsigned short vid, unsigned short pid, const wchar_t* serial)
@@ -274,6 +280,8 @@ bool HidDevice::openFirstListed()
         if (record->vendor_id != kVendorId || (!application && !bootloader))
             continue;
         const QString serial = serialOf(record);
+        if (!m_wantedSerial.isEmpty() && serial != m_wantedSerial)
+            continue;
         // A normal unit listed without its strings is one this user may not
         // open; its bootloader may list no serial at all, so it is tried.
         if (serial.isEmpty() && !bootloader) {

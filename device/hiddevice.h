@@ -74,6 +74,12 @@ public:
     DeviceNode::Access openFailure() const { return m_openFailure; }
     // Where the device nodes of the USB devices are (tests point it elsewhere).
     void setDeviceNodeRoot(const QString& root) { m_nodeRoot = root; }
+    // Only the unit with this serial number is opened (several may be
+    // attached); empty: the first supported one.
+    void setWantedSerial(const QString& serial) { m_wantedSerial = serial; }
+    // How often the queued reports are handed on; the reader thread keeps
+    // seconds of them, so a receiver that shows nothing may take them rarer.
+    void setReadPeriod(int milliseconds);
 
 public slots:
     bool searchDevice(bool arrival, bool boot = false);
@@ -134,6 +140,8 @@ private:
     QString m_openFailureReported; // path and serial whose failed open was already signalled
     DeviceNode::Access m_openFailure = DeviceNode::Access::Unknown;
     QString m_nodeRoot = DeviceNode::kDefaultRoot;
+    QString m_wantedSerial;
+    int m_readPeriodMs = kReadPeriodMs;
 
     static HidDevice* m_instance;
 };

@@ -15,6 +15,8 @@ ampora_gzip(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${AMPORA_DEB_DIR}/changel
 add_custom_target(ampora_docs ALL DEPENDS ${AMPORA_DEB_DIR}/ampora.1.gz ${AMPORA_DEB_DIR}/changelog.gz)
 
 install(FILES ${AMPORA_DEB_DIR}/ampora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# ampora-app is what ampora starts for the window; its page is ampora's.
+install(FILES ${AMPORA_DEB_DIR}/ampora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME ampora-app.1.gz)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${AMPORA_DEB_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ampora)
 

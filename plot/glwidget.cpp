@@ -678,15 +678,17 @@ void GLWidget::setBrowseInteractions()
 
 void GLWidget::showRun()
 {
-    PlotAxis* time = m_plotter->timeAxis();
-    time->setRange(0, 10);
-    time->setTwoRowLabels(true);
+    m_view->startRun();
+    m_plotter->timeAxis()->setTwoRowLabels(true);
     setBrowseInteractions();
     addTitle();
 }
 
 void GLWidget::addSamples(quint64 first, const QMap<int, QList<double>>& values)
 {
+    // Otherwise the view reads what it shows from the recording.
+    if (!m_view || !m_view->takesSamples())
+        return;
     QMutexLocker lock(&m_mutex);
     const double rate = m_recording->run().rate;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
@@ -704,38 +706,16 @@ SeriesIndexing GLWidget::indexing() const
     return Helpers::loggerMode() ? SeriesIndexing::ByChannel : SeriesIndexing::ByPosition;
 }
 
-void GLWidget::followRun(double span)
+void GLWidget::followRun()
 {
-    QMutexLocker lock(&m_mutex);
-    const QCPRange held = timeRange();
-    PlotAxis* time = m_plotter->timeAxis();
-    const double shown = time->range().size();
-    if (held.upper > shown)
-        time->setRange(held.upper - shown, held.upper);
-    // Only what the file holds may leave memory.
-    const double cut = std::min(held.upper + 0.02 - std::max(span, shown), m_recording->writtenUntil());
-    for (const Series& s : m_data)
-        s->removeBefore(cut);
+    m_view->followRun();
 }
 
-void GLWidget::showFinishedRun(double span)
+void GLWidget::showFinishedRun()
 {
     addTitle();
-    PlotAxis* time = m_plotter->timeAxis();
-    const double shown = std::max(span, time->range().size());
-    const SwapFile* file = m_recording->file();
-    // What the file could not take stays in memory, where the user can see it.
-    if (!m_recording->hasUnwritten()) {
-        QMutexLocker lock(&m_mutex);
-        m_view->setLoading(true);
-        reset();
-        SeriesSink sink(m_data, file->channelOrder(), indexing());
-        m_recording->file()->readRange(file->endTime() - shown / 2.0, shown, sink);
-        m_view->setLoading(false);
-    }
-    m_view->setEnd(m_recording->hasUnwritten() ? timeRange().upper : file->endTime());
-    m_view->toEnd();
-    time->setTwoRowLabels(true);
+    m_view->finishRun();
+    m_plotter->timeAxis()->setTwoRowLabels(true);
     setBrowseInteractions();
     m_plotter->replot();
 }
@@ -750,7 +730,9 @@ bool GLWidget::loadRecording(const QString& path, int seconds)
         return false;
     m_view->setEnd(m_recording->file()->endTime());
     m_view->show(0, seconds);
-    m_recording->buildSummary();
+    // The kept summary, when it passes its checks, lets "Fit all" show the
+    // whole recording at once.
+    m_recording->loadSummary();
     return true;
 }
 
@@ -762,16 +744,13 @@ TimeCursors* GLWidget::cursors() const
 bool GLWidget::recordAt(double t, double* time, QList<double>* values)
 {
     const QCPRange held = timeRange();
-    // During a run the file is the run's: memory answers.
-    if (isRunning() || (!m_view->showsEnvelope() && !isEmpty() && held.contains(t)))
+    if (!m_view->showsEnvelope() && !isEmpty() && held.contains(t))
         return nearestSample(t, time, values);
-    SwapFile* file = m_recording->file();
-    if (file->fileName().isEmpty())
-        return false;
+    const SwapFile* file = m_recording->file();
     const int period = file->header().period;
     const double step = period > 0 ? double(period) / Units::kPeriodUnitsPerSecond : 1.0;
     Records records(file->header().channelCount);
-    if (!file->readRange(t, 2 * step, records) || records.isEmpty())
+    if (!m_recording->read(t - step, t + step, records) || records.isEmpty())
         return false;
     qint64 best = 0;
     for (qint64 row = 1; row < records.count(); ++row) {

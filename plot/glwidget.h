@@ -96,15 +96,12 @@ public:
     Recording* recording() const { return m_recording; }
     bool isRunning() const;
     bool hasSamples() const;
-    // A run the recording started: the plot shows it from its start.
+    // A run the recording started: the plot shows it live from its start.
     void showRun();
-    // At every replot of a run: the live view keeps the newest sample at
-    // its right end, and points older than span seconds before the view
-    // leave memory once they are on disk.
-    void followRun(double span);
-    // After the run ended: the view of span seconds before its end, read
-    // back from the file.
-    void showFinishedRun(double span);
+    // At every replot of a run: a live view moves to the newest sample.
+    void followRun();
+    // After the run ended: the view as it was, read back from the file.
+    void showFinishedRun();
 
     // Drag and wheel move and zoom both axes, during a run as after it.
     void setBrowseInteractions();
@@ -113,7 +110,8 @@ public:
     // The overview strip, scroll bar, "Go to time…" and "Fit all" of this tab.
     QWidget* createNavigationBar();
 
-    // Recordings on disk: the first seconds shown, the summary built in the background.
+    // Recordings on disk: the first seconds shown; the summary kept from an
+    // earlier open, or built in the background.
     bool loadRecording(const QString& path, int seconds);
     // Time cursors A and B over the plot, hidden at first.
     TimeCursors* cursors() const;

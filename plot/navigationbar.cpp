@@ -40,6 +40,8 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
     , m_scrollBar(new QScrollBar(Qt::Horizontal, this))
     , m_goTo(new QLineEdit(this))
     , m_fitAll(new QToolButton(this))
+    , m_notLive(new QLabel(this))
+    , m_backToLive(new QToolButton(this))
     , m_cursorsButton(new QToolButton(this))
     , m_cursorReadout(new QLabel(this))
     , m_statisticsButton(new QToolButton(this))
@@ -51,6 +53,8 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
     m_goTo->setClearButtonEnabled(true);
     m_goTo->setMaximumWidth(160);
     m_fitAll->setObjectName(QStringLiteral("fitAll"));
+    m_notLive->setObjectName(QStringLiteral("notLive"));
+    m_backToLive->setObjectName(QStringLiteral("backToLive"));
 
     m_cursorsButton->setObjectName(QStringLiteral("cursorsButton"));
     m_cursorsButton->setCheckable(true);
@@ -64,6 +68,8 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_notLive);
+    row->addWidget(m_backToLive);
     row->addWidget(m_scrollBar, 1);
     row->addWidget(m_goTo);
     row->addWidget(m_fitAll);
@@ -78,6 +84,12 @@ NavigationBar::NavigationBar(GLWidget* tab, RecordingView* view, QWidget* parent
     column->addWidget(m_statistics);
 
     connect(view, &RecordingView::viewChanged, this, &NavigationBar::syncScrollBar);
+    connect(view, &RecordingView::liveChanged, this, &NavigationBar::showLiveState);
+    connect(m_backToLive, &QToolButton::clicked, this, [this] {
+        m_view->toEnd();
+        m_tab->plotter()->replot(QCustomPlot::rpQueuedReplot);
+    });
+    showLiveState();
     connect(m_scrollBar, &QScrollBar::valueChanged, this, &NavigationBar::scrollTo);
     connect(m_goTo, &QLineEdit::returnPressed, this, &NavigationBar::goToTyped);
     connect(m_goTo, &QLineEdit::textEdited, this, [this] { m_goTo->setStyleSheet(QString()); });
@@ -108,6 +120,10 @@ void NavigationBar::retranslate()
     m_goTo->setToolTip(tr("Seconds, or hours:minutes:seconds; Enter centres the view there"));
     m_fitAll->setText(tr("Fit all"));
     m_fitAll->setToolTip(tr("Show the whole recording"));
+    m_notLive->setText(tr("Not live"));
+    m_notLive->setToolTip(tr("The recording goes on; the view stays where you put it"));
+    m_backToLive->setText(tr("Back to live"));
+    m_backToLive->setToolTip(tr("Follow the newest samples again (End)"));
     m_cursorsButton->setText(tr("Cursors"));
     m_cursorsButton->setToolTip(tr("Two time cursors to drag on the plot, with the values at each and their "
                                    "differences. Control and drag on the plot selects a span."));
@@ -145,15 +161,19 @@ void NavigationBar::syncScrollBar()
 {
     const PlotAxis* time = m_tab->plotter()->timeAxis();
     const QCPRange range = time->range();
-    const double end = m_tab->isRunning() ? range.upper : m_view->end();
+    const double end = std::max(m_view->end(), range.upper);
     const QSignalBlocker blocker(m_scrollBar);
     m_scrollBar->setRange(0, toUnits(std::max(0.0, end - range.size())));
     m_scrollBar->setPageStep(std::max(1, toUnits(range.size())));
     m_scrollBar->setSingleStep(std::max(1, toUnits(range.size() / 10)));
     m_scrollBar->setValue(toUnits(range.lower));
-    m_scrollBar->setEnabled(!m_tab->isRunning());
-    m_goTo->setEnabled(!m_tab->isRunning());
-    m_fitAll->setEnabled(!m_tab->isRunning());
+}
+
+void NavigationBar::showLiveState()
+{
+    const bool lookingBack = m_tab->isRunning() && !m_view->isLive();
+    m_notLive->setVisible(lookingBack);
+    m_backToLive->setVisible(lookingBack);
 }
 
 void NavigationBar::scrollTo(int ms)

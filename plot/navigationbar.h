@@ -31,6 +31,7 @@ protected:
 private:
     void retranslate();
     void syncScrollBar();
+    void showLiveState();
     void scrollTo(int ms);
     void goToTyped();
     void showCursors(bool shown);
@@ -41,6 +42,8 @@ private:
     QScrollBar* m_scrollBar;
     QLineEdit* m_goTo;
     QToolButton* m_fitAll;
+    QLabel* m_notLive;
+    QToolButton* m_backToLive;
     QToolButton* m_cursorsButton;
     QLabel* m_cursorReadout;
     QToolButton* m_statisticsButton;

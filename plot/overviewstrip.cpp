@@ -61,10 +61,7 @@ QSize OverviewStrip::sizeHint() const
 
 double OverviewStrip::extent() const
 {
-    const PlotAxis* time = m_tab->plotter()->timeAxis();
-    if (m_tab->isRunning())
-        return std::max({m_view->summary().lastTime(), time->range().upper, 0.001});
-    return std::max(m_view->end(), 0.001);
+    return std::max({m_view->end(), m_tab->plotter()->timeAxis()->range().upper, 0.001});
 }
 
 void OverviewStrip::paintEvent(QPaintEvent*)
@@ -223,8 +220,6 @@ void OverviewStrip::paintView(QPainter& painter, const QRect& area)
 
 void OverviewStrip::moveViewTo(int x)
 {
-    if (m_tab->isRunning())
-        return;
     const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     m_view->goTo(double(x - area.left()) / std::max(area.width(), 1) * extent());
     m_tab->plotter()->replot(QCustomPlot::rpQueuedReplot);

@@ -7,7 +7,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 
+
+class CellSink;
+struct EnvelopeCell;
 class GLWidget;
 class PlotAxis;
 class QCPRange;
@@ -17,6 +21,13 @@ class QCPRange;
 // in memory, read from the file around the view; min/max envelopes from
 // the recording's summary where they would not. Moving never changes the
 // span; zooming changes nothing else.
+//
+// During a run the view is live: at every replot it ends at the newest
+// sample, with the span the user chose (or the whole run after "Fit all").
+// Any other move looks back: the view stays where the user put it until
+// End or "Back to live". What a live view holds is bounded by the view:
+// raw samples while they are few per pixel, else pixel-wide envelope cells
+// kept up to date with only the newest records.
 class RecordingView : public QObject
 {
     Q_OBJECT
@@ -24,6 +35,8 @@ public:
     // Raw records shown per pixel of plot width at most; beyond that the
     // summary draws the view.
     static constexpr int kRawRecordsPerPixel = 200;
+    // The same while the view follows a run, where every frame draws them.
+    static constexpr int kLiveRawRecordsPerPixel = 8;
     static constexpr double kDefaultSpan = 10;
 
     explicit RecordingView(GLWidget* tab);
@@ -67,12 +80,34 @@ public:
     // change of the time axis.
     void refresh();
 
+    // A run starts in this tab: the view is live, from time 0.
+    void startRun();
+    // At every replot of a run: a live view moves to the newest sample and
+    // takes what arrived; a view looking back stays.
+    void followRun();
+    // The run ended: a live view shows its last span (or all of it), read
+    // back as browsing reads, bounded by what it shows.
+    void finishRun();
+    // Whether the view follows the run's newest sample; always true without a run.
+    bool isLive() const { return m_live; }
+    // Whether the series take a live run's samples as they are placed.
+    bool takesSamples() const { return m_liveRaw; }
+
 signals:
     // The time axis moved, or the recording grew.
     void viewChanged();
     void summaryChanged();
+    void liveChanged(bool live);
 
 private:
+    bool isRunning() const;
+    int plotPixels() const;
+    void setLive(bool live);
+    void userMoved();
+    void showLive(const QCPRange& view, double newest);
+    void startLiveRaw(const QCPRange& view, double newest);
+    void updateLiveCells(const QCPRange& view, double newest);
+    void publishCells(const QVector<QVector<EnvelopeCell>>& cells);
     PlotAxis* timeAxis() const;
     double rate() const;
     qint64 rawLimit() const;
@@ -85,5 +120,11 @@ private:
     bool m_envelope = false;
     bool m_loading = false;
     QTimer m_refreshTimer;
+    bool m_live = true;
+    bool m_followAll = false; // a live view showing the whole run
+    bool m_following = false; // the view moves itself, not the user
+    bool m_liveRaw = false;
+    std::unique_ptr<CellSink> m_liveCells;
+    double m_cellWidth = 0;
 
 };

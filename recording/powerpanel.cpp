@@ -186,6 +186,12 @@ void PowerPanel::nameRow(QTableWidgetItem* label)
     label->setToolTip(label->text());
 }
 
+bool PowerPanel::isListedRate(int rate)
+{
+    const QByteArray text = QByteArray::number(rate);
+    return std::any_of(std::begin(kRates), std::end(kRates), [&text](const char* listed) { return text == listed; });
+}
+
 QString PowerPanel::rateItemText(const QString& rate)
 {
     return QStringLiteral(" %1 %2").arg(rate, QCoreApplication::translate("MainWindow", "Hz"));

@@ -36,6 +36,8 @@ public:
 
     bool isFahrentheit() const;
     bool isCustom() const;
+    // Whether the rate list offers rate; any other is a custom rate.
+    static bool isListedRate(int rate);
     // Rows whose box is ticked, in row order.
     QList<int> channels() const;
     // What the last start command asked for; the run reads them back.

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/recording.h"
 
+#include "recording/recordreader.h"
 #include "recording/statistics.h"
+#include "recording/summarystore.h"
 #include "recording/swapfile.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -42,18 +45,27 @@ bool writeWithoutWaiting(const QString& path, const QByteArray& bytes, QString* 
 constexpr qint64 kMinimumReserve = 200LL * 1000 * 1000;
 } // namespace
 
+Q_LOGGING_CATEGORY(lcRecording, "ampora.recording")
+
 Recording::Recording(QObject* parent)
     : QObject(parent)
     , m_file(new SwapFile(this))
+    , m_summary(std::make_shared<Summary>())
+    , m_summaryFolder(SummaryStore::defaultFolder())
 {
     m_flushTimer.setInterval(kFlushPeriodMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &Recording::flush);
     connect(&m_build, &BackgroundTask::finished, this, &Recording::adoptSummary);
+    connect(&m_finest, &BackgroundTask::finished, this, &Recording::adoptFinestLevel);
+    connect(&m_keep, &BackgroundTask::finished, this, &Recording::keptSummary);
 }
 
 Recording::~Recording()
 {
     m_build.cancel();
+    m_finest.cancel();
+    // A keep under way finishes: the next open of a long run takes it.
+    m_keep.wait();
 }
 
 QString Recording::path() const
@@ -92,7 +104,7 @@ bool Recording::start(const RunParameters& run, const QString& path)
     m_unwritten = Records(int(run.channels.size()));
     m_state = State::Running;
     m_saved = false;
-    m_summary = Summary(int(run.channels.size()), energyPairs(*m_file));
+    m_summary = std::make_shared<Summary>(int(run.channels.size()), energyPairs(*m_file));
     m_summaryReady = true;
     m_sinceSync.start();
     m_sinceSpaceCheck.invalidate(); // at the first flush, then every few seconds
@@ -160,6 +172,33 @@ double Recording::duration() const
     return m_file->endTime();
 }
 
+double Recording::newestTime() const
+{
+    if (m_state == State::Running)
+        return m_placed > 0 ? m_newest - 1.0 / m_run.rate : 0.0;
+    // What the file could not take is still the recording's.
+    if (!m_unwritten.isEmpty())
+        return m_unwritten.time(m_unwritten.count() - 1);
+    return m_file->endTime();
+}
+
+bool Recording::read(double from, double to, RecordSink& sink) const
+{
+    bool ok = true;
+    if (!path().isEmpty()) {
+        RecordReader reader;
+        // A run's first records may not have reached a file that is only a header yet.
+        ok = reader.open(path()) && reader.read(from, to, sink);
+    }
+    // Newer than anything on the disk, by construction.
+    const double* row = m_unwritten.data();
+    for (qint64 i = 0; i < m_unwritten.count(); ++i, row += m_unwritten.doubles()) {
+        if (row[0] >= from && row[0] <= to)
+            sink.addRecord(row[0], row + 1, m_unwritten.values());
+    }
+    return ok;
+}
+
 qint64 Recording::requiredSpace(const RunParameters& run, qint64 minimum)
 {
     const qint64 recordBytes = qint64(sizeof(double)) * (run.channels.size() + 1);
@@ -186,7 +225,7 @@ bool Recording::writePending()
         return false;
     m_writtenUntil = m_unwritten.time(m_unwritten.count() - 1);
     if (m_summaryReady)
-        m_summary.append(m_unwritten);
+        summaryToAppend().append(m_unwritten);
     m_unwritten.clear();
     emit written(m_writtenUntil);
     return true;
@@ -264,6 +303,8 @@ bool Recording::finish(End why)
         saveMarkers();
     if (!written && m_error.isEmpty())
         m_error = m_file->lastError();
+    if (written)
+        keepSummary();
     emit ended(why);
     return written;
 }
@@ -274,6 +315,8 @@ bool Recording::writeUnwritten()
         return true;
     const bool written = writePending() && m_file->sync();
     m_file->stop();
+    if (written)
+        keepSummary();
     return written;
 }
 
@@ -313,6 +356,10 @@ bool Recording::saveAs(const QString& path, const Runner& runner)
         if (m_markersDirty || !error.isEmpty())
             saveMarkers();
     }
+    // A run's summary is kept at its end, and one being kept or built
+    // notes the new place when it is done.
+    if (moved && !isRunning() && !m_keep.isRunning() && !m_build.isRunning())
+        keepOrFollow();
     if (m_endAfterMove) {
         m_endAfterMove = false;
         finish(m_endReason);
@@ -328,6 +375,14 @@ bool Recording::discard()
         return false;
     m_build.cancel();
     MarkerList::removeAlong(path());
+    m_finest.cancel();
+    m_keep.cancel();
+    m_keep.wait();
+    {
+        RecordReader reader;
+        if (reader.open(path()))
+            SummaryStore(m_summaryFolder).forget(reader);
+    }
     return m_file->remove();
 }
 
@@ -336,18 +391,104 @@ int Recording::buildPercent() const
     return m_build.isRunning() ? std::max(m_build.percent(), 0) : -1;
 }
 
-void Recording::buildSummary()
+Summary& Recording::summaryToAppend()
+{
+    if (m_summary.use_count() > 1)
+        m_summary = std::make_shared<Summary>(*m_summary);
+    return *m_summary;
+}
+
+void Recording::loadSummary()
 {
     m_build.cancel();
+    m_finest.cancel();
     m_build.wait();
+    m_finest.wait();
     m_summaryReady = false;
     const QString file = path();
     const QList<Summary::Pair> pairs = energyPairs(*m_file);
+    RecordReader reader;
+    auto kept = std::make_shared<Summary>();
+    SummaryStore store(m_summaryFolder);
+    if (!reader.open(file)
+        || store.load(reader, file, pairs, kept.get(), SummaryStore::Part::WithoutFinestLevel)
+               != SummaryStore::Verdict::Taken) {
+        startBuild();
+        return;
+    }
+    const bool whole = kept->recordCount() <= m_wholeSummaryRecords;
+    if (whole && store.load(reader, file, pairs, kept.get()) != SummaryStore::Verdict::Taken) {
+        startBuild();
+        return;
+    }
+    m_summary = kept;
+    m_summaryReady = true;
+    m_keptAt = file;
+    emit summaryChanged();
+    if (whole)
+        return;
+    // The whole recording is drawn from the coarser levels meanwhile.
     auto result = std::make_shared<Summary>();
+    m_withFinest = result;
+    const QString folder = m_summaryFolder;
+    m_finest.start([file, pairs, folder, result](const Progress&) {
+        RecordReader reader;
+        return reader.open(file)
+               && SummaryStore(folder).load(reader, file, pairs, result.get()) == SummaryStore::Verdict::Taken;
+    });
+}
+
+void Recording::adoptFinestLevel(bool ok)
+{
+    if (m_finest.isRunning() || m_finest.isCancelled() || !m_withFinest)
+        return;
+    std::shared_ptr<Summary> result = std::move(m_withFinest);
+    if (!ok || result->recordCount() != m_summary->recordCount()) {
+        // Damaged or replaced meanwhile: the coarser levels stay in use
+        // until a new build takes over.
+        startBuild();
+        return;
+    }
+    m_summary = std::move(result);
+    emit summaryChanged();
+}
+
+void Recording::buildSummary()
+{
+    m_build.cancel();
+    m_finest.cancel();
+    m_build.wait();
+    m_finest.wait();
+    {
+        RecordReader reader;
+        if (reader.open(path()))
+            SummaryStore(m_summaryFolder).forget(reader);
+    }
+    m_summaryReady = false;
+    startBuild();
+}
+
+void Recording::startBuild()
+{
+    const QString file = path();
+    const QList<Summary::Pair> pairs = energyPairs(*m_file);
+    const QString folder = m_summaryFolder;
+    auto result = std::make_shared<Summary>();
+    auto kept = std::make_shared<std::atomic<bool>>(false);
     m_built = result;
-    m_build.start([file, pairs, result](const Progress& progress) {
+    m_builtKept = kept;
+    m_keptAt = file;
+    m_build.start([file, pairs, result, folder, kept](const Progress& progress) {
+        RecordReader reader;
         QString error;
-        return Summary::build(file, pairs, result.get(), &error, progress);
+        if (!reader.open(file) || !Summary::build(reader, pairs, result.get(), &error, progress))
+            return false;
+        // Kept for the next open; a cache that cannot be written costs only time.
+        *kept = SummaryStore(folder).save(reader, file, *result, &error,
+                                          [&progress](qint64, qint64) { return progress(1, 1); });
+        if (!*kept)
+            qCWarning(lcRecording) << "summary of" << file << "not kept:" << error;
+        return true;
     });
 }
 
@@ -356,10 +497,67 @@ void Recording::adoptSummary(bool ok)
     // A finish of a build that a newer one replaced is stale.
     if (!ok || m_build.isRunning() || m_build.isCancelled() || !m_built)
         return;
-    m_summary = std::move(*m_built);
-    m_built.reset();
-    m_summaryReady = m_summary.values() > 0;
+    m_summary = std::move(m_built);
+    m_summaryReady = m_summary->values() > 0;
+    const bool kept = m_builtKept && *m_builtKept;
+    if (kept)
+        notePlaceOfKept();
     emit summaryChanged();
+    emit summaryKept(kept);
+}
+
+void Recording::keepSummary()
+{
+    if (!m_summaryReady || !m_summary->hasFinestLevel() || path().isEmpty())
+        return;
+    // An older keep wrote an older state; this one replaces it.
+    m_keep.cancel();
+    m_keep.wait();
+    std::shared_ptr<const Summary> summary = m_summary;
+    const QString file = path();
+    const QString folder = m_summaryFolder;
+    m_keptAt = file;
+    m_keep.start([file, folder, summary](const Progress& progress) {
+        RecordReader reader;
+        QString error;
+        if (reader.open(file) && SummaryStore(folder).save(reader, file, *summary, &error, progress))
+            return true;
+        qCWarning(lcRecording) << "summary of" << file << "not kept:" << error;
+        return false;
+    });
+}
+
+void Recording::keptSummary(bool ok)
+{
+    if (m_keep.isRunning())
+        return;
+    if (ok)
+        notePlaceOfKept();
+    emit summaryKept(ok);
+}
+
+// The kept summary follows the saved file; one that is not kept yet is kept.
+void Recording::keepOrFollow()
+{
+    RecordReader reader;
+    if (!m_summaryReady || !reader.open(path()))
+        return;
+    if (QFileInfo::exists(SummaryStore(m_summaryFolder).entryOf(reader)))
+        notePlaceOfKept();
+    else
+        keepSummary();
+}
+
+// A save moved the file while its summary was being kept under the old name.
+void Recording::notePlaceOfKept()
+{
+    const QString file = path();
+    if (m_keptAt == file || file.isEmpty())
+        return;
+    RecordReader reader;
+    if (reader.open(file))
+        SummaryStore(m_summaryFolder).seenAt(reader, file);
+    m_keptAt = file;
 }
 
 std::optional<Condition> Recording::stopCondition() const

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,9 @@ public:
     static constexpr int kFlushPeriodMs = 1000;
     static constexpr int kSyncPeriodMs = 5000;
     static constexpr int kSpaceCheckPeriodMs = 5000;
+    // Up to about nine hours at 1000 Hz a kept summary's finest level is a
+    // few megabytes: read at once with the rest.
+    static constexpr qint64 kWholeSummaryRecords = qint64(1) << 25;
 
     explicit Recording(QObject* parent = nullptr);
     // Never deletes the file: an unsaved one stays among the unsaved
@@ -112,8 +116,15 @@ public:
     const RunParameters& run() const { return m_run; }
     // Time just after the newest sample of a run, or a file's end time.
     double duration() const;
+    // Time of the newest sample of a run, or a file's end time.
+    double newestTime() const;
     // Time of the newest record on the disk.
     double writtenUntil() const { return m_writtenUntil; }
+    // Hands every record with from <= time <= to to sink in time order:
+    // those on the disk, then, during a run, those only memory holds yet.
+    // Bounded by the span asked for, never by the recording's length. False
+    // when the file could not be read (what memory holds is handed anyway).
+    bool read(double from, double to, RecordSink& sink) const;
     quint64 lostSamples() const { return m_counter.lost(); }
     quint64 counterGlitches() const { return m_counter.glitches(); }
 
@@ -123,12 +134,25 @@ public:
     static qint64 requiredSpace(const RunParameters& run, qint64 minimum = 0);
     static bool hasRoomFor(const RunParameters& run, const QString& folder, qint64 minimum = 0);
 
-    // The summary: live during a run, built in the background for a file.
-    const Summary& summary() const { return m_summary; }
+    // The summary: live during a run; for a file, the kept one when its
+    // checks pass, else built in the background. It is kept at a run's end
+    // and after a build, and follows the file when a save moves it.
+    const Summary& summary() const { return *m_summary; }
     bool summaryReady() const { return m_summaryReady; }
     // Percent of the background build done; -1 when none runs.
     int buildPercent() const;
+    // The kept summary when it passes its checks, ready on return: a long
+    // recording's at once without its finest level, which follows in the
+    // background. Otherwise as buildSummary().
+    void loadSummary();
+    // Builds the summary from the file in the background and keeps it;
+    // what was kept of the file is not trusted (a recovered recording).
     void buildSummary();
+    // Where summaries are kept; the user's cache folder unless set (tests).
+    void setSummaryFolder(const QString& folder) { m_summaryFolder = folder; }
+    QString summaryFolder() const { return m_summaryFolder; }
+    // Records up to which a kept summary is read whole at once (tests).
+    void setWholeSummaryRecords(qint64 records) { m_wholeSummaryRecords = records; }
 
 signals:
     // A packet's samples are placed: values as addPacket had them, the
@@ -137,6 +161,8 @@ signals:
     // Records reached the file, up to time until.
     void written(double until);
     void summaryChanged();
+    // The summary is kept (ok), or could not be.
+    void summaryKept(bool ok);
     // Something about the file the user must know, the run going on.
     void fileTrouble(const QString& text);
     // The run ended; the records are on the disk unless hasUnwritten().
@@ -157,6 +183,13 @@ private:
     void adoptSummary(bool ok);
     void conditionFired(const ConditionWatch::Firing& firing);
     void saveMarkers();
+    void adoptFinestLevel(bool ok);
+    void keepSummary();
+    void keptSummary(bool ok);
+    void startBuild();
+    void notePlaceOfKept();
+    void keepOrFollow();
+    Summary& summaryToAppend();
 
     SwapFile* m_file;
     State m_state = State::Empty;
@@ -176,7 +209,8 @@ private:
     QElapsedTimer m_sinceSpaceCheck;
     qint64 m_minimumFreeSpace = 0;
     QString m_error;
-    Summary m_summary;
+    // Shared with a keep that writes it out; an append after that copies it.
+    std::shared_ptr<Summary> m_summary;
     bool m_summaryReady = false;
     BackgroundTask m_build;
     std::shared_ptr<Summary> m_built; // what the running build fills
@@ -185,4 +219,11 @@ private:
     int m_stopBy = -1; // the stop condition met, -1 none
     MarkerList m_markers;
     bool m_markersDirty = false;
+    std::shared_ptr<std::atomic<bool>> m_builtKept;
+    BackgroundTask m_finest;          // a kept summary's finest level
+    std::shared_ptr<Summary> m_withFinest;
+    BackgroundTask m_keep;
+    QString m_keptAt; // the path the running or last keep noted
+    QString m_summaryFolder;
+    qint64 m_wholeSummaryRecords = kWholeSummaryRecords;
 };

@@ -24,3 +24,11 @@ RunParameters RunParameters::fromStartCommand(const QString& command)
     }
     return run;
 }
+
+QString RunParameters::startCommand() const
+{
+    QString command = QStringLiteral("LOG") + QString::number(rate) + QLatin1Char('C');
+    for (int channel : channels)
+        command += QString::number(channel, 16).toUpper();
+    return command + QLatin1Char('\n');
+}

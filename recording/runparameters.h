@@ -23,4 +23,5 @@ struct RunParameters
     // "LOG", rate, "C", one hexadecimal digit per channel, "\n". Digits that
     // are no channel are left out.
     static RunParameters fromStartCommand(const QString& command);
+    QString startCommand() const;
 };

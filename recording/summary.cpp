@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,18 @@ void putAll(QByteArray& bytes, const std::vector<T>& values)
     bytes.append(reinterpret_cast<const char*>(values.data()), qint64(values.size() * sizeof(T)));
 }
 
+// Memory about to be filled at once, megabytes of a kept summary: on huge
+// pages where the system grants them, a few page faults instead of
+// thousands.
+void adviseHugePages(void* data, qint64 bytes)
+{
+    constexpr quintptr kHugePage = quintptr(2) << 20;
+    const quintptr first = (quintptr(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(kHugePage - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), size_t(end - first), MADV_HUGEPAGE);
+}
+
 constexpr int kMaxKeptValues = 8;
 constexpr int kMaxKeptLevels = 24;
 
@@ -90,6 +103,9 @@ public:
     {
         if (count < 0 || count > m_left / qint64(sizeof(T)))
             return false;
+        values.clear();
+        values.reserve(size_t(count));
+        adviseHugePages(values.data(), count * qint64(sizeof(T)));
         values.resize(size_t(count));
         return takeBytes(values.data(), count * qint64(sizeof(T)));
     }

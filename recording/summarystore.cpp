@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +121,45 @@ bool readAt(int fd, void* into, qint64 bytes, qint64 offset)
     }
     return true;
 }
+
+// Room for reading an entry's levels, on huge pages where the system grants
+// them: a week's summary is tens of megabytes, and filling them page by
+// page costs more than reading them.
+class LargeBuffer
+{
+public:
+    LargeBuffer() = default;
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+    ~LargeBuffer() { release(); }
+
+    bool allocate(qint64 size)
+    {
+        release();
+        if (size <= 0)
+            return size == 0;
+        void* data = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            return false;
+        ::madvise(data, size_t(size), MADV_HUGEPAGE);
+        m_data = static_cast<char*>(data);
+        m_size = size;
+        return true;
+    }
+    char* data() const { return m_data; }
+    qint64 size() const { return m_size; }
+
+private:
+    void release()
+    {
+        if (m_data)
+            ::munmap(m_data, size_t(m_size));
+        m_data = nullptr;
+        m_size = 0;
+    }
+    char* m_data = nullptr;
+    qint64 m_size = 0;
+};
 
 // What an entry records of its recording, and the recording as it is now.
 struct Identity
@@ -303,7 +343,8 @@ SummaryStore::Verdict SummaryStore::load(const RecordReader& reader, const QStri
     Prelude prelude;
     Verdict verdict = Verdict::Damaged;
     Summary summary;
-    QByteArray head;
+    LargeBuffer headBuffer;
+    LargeBuffer baseBuffer;
     const auto check = [&] {
         if (::fstat(fd, &info) != 0 || !readAt(fd, &prelude, sizeof prelude, 0)
             || std::memcmp(prelude.magic, kMagic, sizeof kMagic) != 0)
@@ -318,9 +359,10 @@ SummaryStore::Verdict SummaryStore::load(const RecordReader& reader, const QStri
         const qint64 rest = qint64(info.st_size) - qint64(sizeof prelude) - identityBytes;
         if (rest < 0 || prelude.headBytes > quint64(rest) || prelude.baseBytes != quint64(rest) - prelude.headBytes)
             return Verdict::Damaged;
-        head.resize(identityBytes + qint64(prelude.headBytes));
-        if (!readAt(fd, head.data(), head.size(), sizeof prelude))
+        if (!headBuffer.allocate(identityBytes + qint64(prelude.headBytes))
+            || !readAt(fd, headBuffer.data(), headBuffer.size(), sizeof prelude))
             return Verdict::Damaged;
+        const QByteArray head = QByteArray::fromRawData(headBuffer.data(), headBuffer.size());
         Checksum headSum;
         headSum.add(reinterpret_cast<const char*>(&prelude) + kChecksummedFrom, sizeof prelude - kChecksummedFrom);
         headSum.add(head.constData(), head.size());
@@ -330,17 +372,20 @@ SummaryStore::Verdict SummaryStore::load(const RecordReader& reader, const QStri
                             head.mid(RecordReader::kBlockSize, rb), head.mid(RecordReader::kBlockSize + rb, rb)};
         if (!(kept == id))
             return Verdict::Changed;
-        head.remove(0, identityBytes);
+        const QByteArray summaryHead = QByteArray::fromRawData(headBuffer.data() + identityBytes,
+                                                               qint64(prelude.headBytes));
         QByteArray base;
         // A summary of one level has nothing coarser to offer.
         const bool whole = part == Part::Whole || prelude.records <= Summary::kBaseRecords;
         if (whole) {
-            base.resize(qint64(prelude.baseBytes));
-            if (!readAt(fd, base.data(), base.size(), qint64(sizeof prelude) + identityBytes + qint64(prelude.headBytes))
-                || Checksum::of(base.constData(), base.size()) != prelude.baseChecksum)
+            if (!baseBuffer.allocate(qint64(prelude.baseBytes))
+                || !readAt(fd, baseBuffer.data(), baseBuffer.size(),
+                           qint64(sizeof prelude) + identityBytes + qint64(prelude.headBytes))
+                || Checksum::of(baseBuffer.data(), baseBuffer.size()) != prelude.baseChecksum)
                 return Verdict::Damaged;
+            base = QByteArray::fromRawData(baseBuffer.data(), baseBuffer.size());
         }
-        if (!Summary::fromBytes(head, whole ? &base : nullptr, &summary))
+        if (!Summary::fromBytes(summaryHead, whole ? &base : nullptr, &summary))
             return Verdict::Damaged;
         if (summary.values() != reader.values() || summary.recordCount() != id.records
             || summary.pairs().size() != pairs.size())

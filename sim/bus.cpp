@@ -127,6 +127,7 @@ void Bus::reset()
     }
     const std::shared_ptr<SimulatedUnit> first = addUnit(setup.model, setup.serial);
     first->setOutput(setup.output);
+    first->setLogRefusal(setup.logRefusal);
     first->setImageFile(setup.imageFile);
     if (setup.start == BusSetup::Start::Unplugged)
         first->unplug();

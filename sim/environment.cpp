@@ -69,6 +69,7 @@ BusSetup BusSetup::fromEnvironment()
     else if (start == "bootloader")
         setup.start = Start::Bootloader;
     setup.output = variable("AMPORA_SIM_OUTPUT") != "off";
+    setup.logRefusal = variable("AMPORA_SIM_LOG_REFUSAL");
     setup.openDenied = variable("AMPORA_SIM_OPEN_DENIED") == "1";
     setup.noPermission = variable("AMPORA_SIM_NO_PERMISSION") == "1";
     setup.enumerationDelayMs = std::max(0, std::atoi(variable("AMPORA_SIM_ENUMERATE_MS").c_str()));

@@ -30,6 +30,7 @@ struct BusSetup
     std::vector<Extra> extras;
     Start start = Start::Plugged;
     bool output = true;
+    std::string logRefusal; // what a log start answers; empty: it starts
     bool openDenied = false;
     bool noPermission = false;
     int enumerationDelayMs = 0;

@@ -1069,6 +1069,22 @@ A damaged recording that can still be read is read, with a warning on standard e
         <source>Time</source>
         <translation>Час</translation>
     </message>
+    <message>
+        <source>Not live</source>
+        <translation>Не наживо</translation>
+    </message>
+    <message>
+        <source>The recording goes on; the view stays where you put it</source>
+        <translation>Запис триває; вигляд лишається там, де ви його поставили</translation>
+    </message>
+    <message>
+        <source>Back to live</source>
+        <translation>Назад наживо</translation>
+    </message>
+    <message>
+        <source>Follow the newest samples again (End)</source>
+        <translation>Знову стежити за найновішими вибірками (End)</translation>
+    </message>
 </context>
 <context>
     <name>OptionsDialog</name>

@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <csignal>
 #include <sys/stat.h>
 
 // Runs the real program as a user would, with no display of any kind: a
@@ -129,6 +130,10 @@ private slots:
     void statusFollows();
     void outputReachesTheUnit();
     void markers();
+    void recordAgainstTheUnit_data();
+    void recordAgainstTheUnit();
+    void recordEndsCleanlyOnSignals_data();
+    void recordEndsCleanlyOnSignals();
 
 private:
     QTemporaryDir m_dir;
@@ -157,7 +162,8 @@ void TestCommandLine::versionAndHelp()
     QCOMPARE(help.status, 0);
     for (const char* command : {"\n  info RECORDING ", "\n  export RECORDING ", "\n  stats RECORDING ", "\n  -v, --version ",
                                 "\n  -h, --help ", "--from SECONDS", "--to SECONDS", "-o", "--json", "--check CHECK",
-                                "--junit FILE", "3 a check failed", "ampora [FILE.ampora...]"})
+                                "--junit FILE", "3 a check failed", "ampora [FILE.ampora...]", "\n  ampora record [-o FILE.ampora] ",
+                                "--duration TIME", "--unit SERIAL", "record exits 0 when a signal"})
         QVERIFY2(help.out.contains(command), command);
 }
 
@@ -341,6 +347,15 @@ void TestCommandLine::usageErrors_data()
     QTest::newRow("status of a file") << QStringList{"status", f};
     QTest::newRow("status too often") << QStringList{"status", "--interval", "0"};
     QTest::newRow("status interval missing") << QStringList{"status", "--follow", "--interval"};
+    QTest::newRow("record of a recording") << QStringList{"record", f};
+    QTest::newRow("record at no rate") << QStringList{"record", "--rate", "0"};
+    QTest::newRow("record at a rate no file keeps") << QStringList{"record", "--rate", "3000"};
+    QTest::newRow("record of six channels") << QStringList{"record", "--channels", "0,1,2,3,4,5"};
+    QTest::newRow("record of no channel") << QStringList{"record", "--channels", ","};
+    QTest::newRow("record for no time") << QStringList{"record", "--duration", "0"};
+    QTest::newRow("record for 75 minutes past the hour") << QStringList{"record", "--duration", "1:75:00"};
+    QTest::newRow("record with a valued flag") << QStringList{"record", "--fahrenheit=yes"};
+    QTest::newRow("record without output name") << QStringList{"record", "-o"};
 }
 
 void TestCommandLine::usageErrors()
@@ -707,6 +722,131 @@ void TestCommandLine::outputReachesTheUnit()
     }
 }
 
+// What record says and leaves behind, for runs that work and runs that cannot.
+void TestCommandLine::recordAgainstTheUnit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("unit");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");
+    const QString out = QStringLiteral("%OUT%");
+    QTest::newRow("a second") << QStringList{"record", "-o", out, "--duration", "1"} << QStringList{} << 0 << QByteArray();
+    QTest::newRow("into the data folder") << QStringList{"record", "--duration", "1"} << QStringList{} << 0 << QByteArray();
+    QTest::newRow("by name, in Fahrenheit")
+        << QStringList{"record", "-o", out, "--duration", "0:00:01", "--channels", "temperature INSIDE,0", "--fahrenheit"}
+        << QStringList{} << 0 << QByteArray();
+    QTest::newRow("the unit asked for") << QStringList{"record", "-o", out, "--duration", "1", "--unit", "500300000007"}
+                                        << QStringList{"AMPORA_SIM_MODEL=600", "AMPORA_SIM_SERIAL=500300000007"} << 0
+                                        << QByteArray();
+    QTest::newRow("a channel the model lacks")
+        << QStringList{"record", "-o", out, "--channels", "0,13"} << QStringList{} << 2
+        << QByteArray("ampora: this unit has no channel \"13\"; it has 0: 13.8V Voltage, ");
+    QTest::newRow("a channel named twice") << QStringList{"record", "-o", out, "--channels", "1,13.8V Current"}
+                                           << QStringList{} << 2 << QByteArray("ampora: channel 1 is named twice\n");
+    QTest::newRow("no unit") << QStringList{"record", "-o", out} << QStringList{"AMPORA_SIM_START=unplugged"} << 1
+                             << QByteArray("ampora: no unit is attached\n");
+    QTest::newRow("another unit") << QStringList{"record", "-o", out, "--unit", "500299999999"} << QStringList{} << 1
+                                  << QByteArray("ampora: no unit 500299999999 is attached\n");
+    QTest::newRow("unit in use") << QStringList{"record", "-o", out} << QStringList{"AMPORA_SIM_OPEN_DENIED=1"} << 1
+                                 << QByteArray("ampora: the unit 500200000001 cannot be opened: ");
+    QTest::newRow("refused") << QStringList{"record", "-o", out} << QStringList{"AMPORA_SIM_LOG_REFUSAL=BUSY"} << 1
+                             << QByteArray("ampora: the unit refused the run: BUSY\n");
+    QTest::newRow("in its bootloader") << QStringList{"record", "-o", out} << QStringList{"AMPORA_SIM_START=bootloader"}
+                                       << 1 << QByteArray("ampora: the unit 500200000001 is in its bootloader\n");
+    QTest::newRow("over a recording") << QStringList{"record", "-o", "%RECORDING%"} << QStringList{} << 1
+                                      << QByteArray("ampora: %RECORDING%: the file exists; choose another name\n");
+    QTest::newRow("into no folder") << QStringList{"record", "-o", "%DIR%/no/such/run.ampora"} << QStringList{} << 1
+                                    << QByteArray("ampora: %DIR%/no/such/run.ampora: its folder does not exist");
+}
+
+void TestCommandLine::recordAgainstTheUnit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, unit);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QTemporaryDir home;
+    const QString out = home.filePath(QStringLiteral("run.ampora"));
+    for (QStringList* list : {&arguments, &unit}) {
+        list->replaceInStrings(QStringLiteral("%OUT%"), out);
+        list->replaceInStrings(QStringLiteral("%RECORDING%"), m_path);
+        list->replaceInStrings(QStringLiteral("%DIR%"), home.path());
+    }
+    err.replace("%RECORDING%", m_path.toUtf8()).replace("%DIR%", home.path().toUtf8());
+    const Run run = ampora(arguments, QString(), withUnit(unit << QStringLiteral("HOME=") + home.path()));
+    QCOMPARE(run.status, status);
+    QVERIFY2(err.isEmpty() ? run.err.isEmpty() : run.err.startsWith(err), run.err);
+    // No window and no terminal here: no status line, however long the run.
+    QVERIFY2(!run.err.contains('\r'), run.err);
+    const QStringList left = QDir(home.filePath(QStringLiteral("Quenlor/Quenlor Ampora/unsaved")))
+                                 .entryList(QDir::Files | QDir::NoDotAndDotDot);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    if (status != 0) {
+        QVERIFY2(run.out.isEmpty(), run.out);
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(QFileInfo(m_path).size(), 832);
+        return;
+    }
+    QVERIFY2(run.out.startsWith("Recorded 1.000 s, 100 records, 0 samples lost: "), run.out);
+    const QString made = QString::fromUtf8(run.out.mid(run.out.lastIndexOf(": ") + 2)).trimmed();
+    if (arguments.contains(QStringLiteral("-o"))) {
+        QCOMPARE(made, out);
+    } else {
+        const QFileInfo file(made);
+        QCOMPARE(file.absolutePath(), home.filePath(QStringLiteral("Quenlor/Quenlor Ampora")));
+        QVERIFY2(file.fileName().startsWith(QLatin1String("recording-")) && file.suffix() == QLatin1String("ampora"),
+                 qPrintable(made));
+    }
+    RecordReader reader;
+    QVERIFY2(reader.open(made), qPrintable(reader.errorString()));
+    QCOMPARE(reader.recordCount(), 100);
+    QCOMPARE(reader.timeAt(0), 0.0);
+    QCOMPARE(reader.timeAt(99), 0.99);
+    QCOMPARE(reader.header().period, short(100));
+    QCOMPARE(reader.header().customRate, short(0));
+    QVERIFY(reader.startTime() > 0);
+    if (arguments.contains(QStringLiteral("--fahrenheit"))) {
+        QCOMPARE(reader.channelOrder(), (QList<int>{0, 5}));
+        QCOMPARE(reader.header().temperatureScale, short(1));
+    }
+}
+
+void TestCommandLine::recordEndsCleanlyOnSignals_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// Any of the signals that end a run leaves the same finished file as Ctrl+C.
+void TestCommandLine::recordEndsCleanlyOnSignals()
+{
+    QFETCH(int, signal);
+    QTemporaryDir home;
+    const QString out = home.filePath(QStringLiteral("run.ampora"));
+    const QString trace = home.filePath(QStringLiteral("sim-trace.log"));
+    QProcess process;
+    process.setProcessEnvironment(
+        withUnit({QStringLiteral("HOME=") + home.path(), QStringLiteral("AMPORA_SIM_TRACE=") + trace}));
+    process.start(QStringLiteral(AMPORA_BINARY), {QStringLiteral("record"), QStringLiteral("-o"), out});
+    QVERIFY(process.waitForStarted());
+    // Samples on the disk: the run is well under way.
+    const QDir unsaved(home.filePath(QStringLiteral("Quenlor/Quenlor Ampora/unsaved")));
+    QTRY_VERIFY_WITH_TIMEOUT(unsaved.exists(QStringLiteral("run.tmp"))
+                                 && QFileInfo(unsaved.filePath(QStringLiteral("run.tmp"))).size() > 512,
+                             20000);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(process.readAllStandardOutput().endsWith(", 0 samples lost: " + out.toUtf8() + "\n"), "");
+    QVERIFY(!unsaved.exists(QStringLiteral("run.tmp")));
+    QVERIFY2(readFile(trace).contains("write text \"LOGSTOP\\n\""), readFile(trace));
+    RecordReader reader;
+    QVERIFY2(reader.open(out), qPrintable(reader.errorString()));
+    QVERIFY(reader.recordCount() > 0);
+    QCOMPARE(reader.tornBytes(), 0);
+}
 
 // A recording's markers, in its companion file as the window writes it,
 // in info, in an export's marker column and as the ends of a span.

@@ -7,12 +7,14 @@
 #include "base/settings.h"
 #include "device/hiddevice.h"
 #include "recording/powerpanel.h"
+#include "recording/recording.h"
 #include "sim/simulatedunit.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -182,6 +184,35 @@ private slots:
                  qPrintable(finished.first().value(0).toString()));
         reply = call(QStringLiteral("StopRun"));
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    }
+
+    // Each run is told once at its start and once at its end, however it
+    // ends: a refused one has no file, an unplugged one keeps its file.
+    void everyRunFinishesOnce()
+    {
+        QVERIFY(HidDevice::device()->searchDevice(true));
+        QTRY_VERIFY_WITH_TIMEOUT(Helpers::powerMode, 10000);
+        auto* service = m_window->findChild<DBusService*>();
+        QSignalSpy started(service, &DBusService::runStarted);
+        QSignalSpy finished(service, &DBusService::runFinished);
+
+        m_unit->setLogRefusal("BUSY");
+        QCOMPARE(call(QStringLiteral("StartRun"), {100, QVariant::fromValue(QList<int>{0})}).type(),
+                 QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(finished.first().value(0).toString(), QString());
+
+        m_unit->setLogRefusal("");
+        QCOMPARE(call(QStringLiteral("StartRun"), {100, QVariant::fromValue(QList<int>{0, 1})}).type(),
+                 QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->runningRecording() && m_window->runningRecording()->hasSamples(), 10000);
+        m_unit->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->runningRecording(), 10000);
+        QCOMPARE(finished.count(), 2);
+        const QString file = finished.at(1).value(0).toString();
+        QVERIFY2(file.endsWith(QLatin1String(".tmp")) && QFileInfo::exists(file), qPrintable(file));
     }
 
     // A condition that notifies reaches the desktop's notification service

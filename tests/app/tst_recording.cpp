@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
 
@@ -382,6 +383,45 @@ private slots:
                  QStringLiteral("The unit ended the recording; everything it sent is kept."));
     }
 
+    // The panel's Stop asks the unit to stop: the samples it measured before
+    // and sends in a last, shorter record belong to the run, up to its
+    // end-of-log report. A unit that does not answer has the run ended here
+    // after a bound, with what arrived, and the user is told.
+    void stopKeepsTheUnitsLastRecord_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("answered") << true << 2.2 << "Recording stopped: 2.2s recorded.";
+        QTest::newRow("unanswered") << false << 1.9
+                                    << "The unit did not confirm the stop; the recording ended here with everything it "
+                                       "sent. If it still sends samples, they are not recorded.";
+    }
+    void stopKeepsTheUnitsLastRecord()
+    {
+        QFETCH(bool, answered);
+        QFETCH(double, end);
+        QFETCH(QString, notice);
+        startRun(10);
+        playSamples(10, 2);
+        GLWidget* widget = m_window->runningTab();
+        panel()->findChild<QAbstractButton*>(QStringLiteral("btnStop"))->click();
+        if (answered) {
+            inject(sampleRecord(20, 3, 20));
+            QByteArray ended(64, '\0');
+            ended[0] = 0x07;
+            ended[1] = 0x40;
+            ended[2] = 0x08;
+            inject(ended);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Helpers::isMeasuring, 10000);
+        QCOMPARE(widget->swapFile()->endTime(), end);
+        QCOMPARE(m_window->notices()->text(), notice);
+        QVERIFY(panel()->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->isEnabled());
+        inject(sampleRecord(23, 5, 23)); // a straggler after the end goes nowhere
+        QCOMPARE(widget->swapFile()->endTime(), end);
+    }
+
     // Showing another tab does not end the run: it goes on in the tab it
     // started in, and nothing lands in the one shown.
     void runGoesOnWhileAnotherTabIsShown()
@@ -401,6 +441,38 @@ private slots:
         QVERIFY(shown->swapFile()->fileName().isEmpty());
         inject(sampleRecord(60, 5, 60)); // a straggler after the stop goes nowhere
         QCOMPARE(QFileInfo(running->swapFile()->fileName()).size(), qint64(512 + 60 * 4 * 8));
+    }
+
+    // Closing a running tab stops the run only when the tab really goes: a
+    // save the user cancels keeps the run going, a save goes on into the
+    // saved file with every sample before the tab closes.
+    void closingARunningTab_data()
+    {
+        QTest::addColumn<QString>("fileAnswer"); // empty: the file dialog is cancelled
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("save cancelled") << QString() << false;
+        QTest::newRow("saved") << "closed while running.ampora" << true;
+    }
+    void closingARunningTab()
+    {
+        QFETCH(QString, fileAnswer);
+        QFETCH(bool, closed);
+        startRun(10);
+        playSamples(10, 2);
+        const QString target = fileAnswer.isEmpty() ? QString() : m_dir.filePath(fileAnswer);
+        DialogAnswers answers({QStringLiteral("Save…"), target});
+        m_window->on_closeTab(0);
+        QCOMPARE(answers.questions,
+                 QStringList{QStringLiteral("Capture 1 is recording; closing stops it. Not saved: Capture 1. Save before closing?")});
+        QCOMPARE(Helpers::isMeasuring, !closed);
+        QCOMPARE(tabs()->tabText(0), closed ? QStringLiteral("Capture 1") : QStringLiteral("*Capture 1")); // an empty tab takes its place
+        if (closed) {
+            QCOMPARE(QFileInfo(target).size(), qint64(512 + 20 * 4 * 8));
+            return;
+        }
+        playSamples(10, 1, 20);
+        m_window->on_stopButton();
+        QCOMPARE(m_window->currentWidget()->swapFile()->endTime(), 2.9);
     }
 
     // Every sample reaches the file about a second after it arrived, long
@@ -485,9 +557,11 @@ private slots:
         QVERIFY(!Helpers::isMeasuring);
         GLWidget* widget = m_window->currentWidget();
         QCOMPARE(widget->swapFile()->endTime(), 59.9);
-        const QCPRange shown = widget->timeRange();
+        const QCPRange shown = widget->plotter()->timeAxis()->range();
         QVERIFY2(shown.lower >= 49.8 && shown.lower <= 50.0, qPrintable(QString::number(shown.lower)));
         QCOMPARE(shown.upper, 59.9);
+        const QCPRange held = widget->timeRange();
+        QVERIFY(held.lower <= shown.lower && held.upper == shown.upper);
         const SwapFileHeader header = SwapFile::readHeader(widget->swapFile()->fileName());
         QCOMPARE(int(header.deviceKind), 1);
         QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 600 * 4 * 8));
@@ -497,9 +571,12 @@ private slots:
     {
         startRun(10);
         playSamples(10, 20);
+        QSignalSpy gone(HidDevice::device(), &HidDevice::deviceDisconnected);
         Bus::instance().unit()->unplug();
         HidDevice::device()->checkTimerTick();
+        QCoreApplication::processEvents();
         QVERIFY(!Helpers::isMeasuring);
+        QCOMPARE(gone.count(), 1); // the run's end reads nothing from the link again
         GLWidget* widget = m_window->currentWidget();
         QCOMPARE(QFileInfo(widget->swapFile()->fileName()).size(), qint64(512 + 200 * 4 * 8));
         QCOMPARE(widget->swapFile()->endTime(), 19.9);
@@ -509,6 +586,9 @@ private slots:
         QVERIFY(!panel()->findChild<QAbstractButton*>(QStringLiteral("btnStart"))->isEnabled());
         QVERIFY(!panel()->findChild<QAbstractButton*>(QStringLiteral("btnCheckPower"))->isEnabled());
         QVERIFY(saveAction()->isEnabled());
+        // The words say what became of the run, not only that the unit went.
+        QCOMPARE(m_window->notices()->text(),
+                 QStringLiteral("The unit was unplugged: the recording ended, and everything it sent is kept."));
 
         // The same unit again: the channels the user ticked stay ticked.
         Bus::instance().unit()->plug();

@@ -18,8 +18,16 @@
 //   plaintext <object>            a plain text field's text, its lines joined by " | "
 //   settext <object> <text>       focuses a line edit and sets its text, as typing would
 //   timerange                     the current tab's time axis range: lower upper
+//   liveedge                      as the current plot was last drawn: the time axis's upper end and
+//                                 graph 0's newest time (what the user saw)
 //   plotarea                      the current plot's axis rect on the screen: x y width height
-//   text <object>                 the text of a label or button, the title of a group
+//   text <object>                 the text of a label or button, the title of a group, a combo box's
+//                                 current item
+//   ticked <table> <row>          1 or 0: the row's check box
+//   tabmenu <i> <entry text>      opens the tab bar's context menu over tab i and picks the entry
+//                                 with that text; answers at once, so the question it asks can be
+//                                 worked next
+//   cancelfile                    cancels the open file dialog
 //   enabled <object>              1 or 0
 //   cell <table> <row> <column>   a table item's text
 //   tick <table> <row> <0|1>      sets a table row's check box
@@ -63,6 +71,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -86,6 +95,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
@@ -97,6 +107,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -316,6 +327,28 @@ QString timeRange()
     return QStringLiteral("%1 %2").arg(range.lower, 0, 'f', 6).arg(range.upper, 0, 'f', 6);
 }
 
+QString edgeNow(QCustomPlot* plot)
+{
+    if (plot->graphCount() == 0 || plot->graph(0)->data()->isEmpty())
+        return QStringLiteral("error no points");
+    const auto data = plot->graph(0)->data();
+    return QStringLiteral("%1 %2").arg(plot->xAxis->range().upper, 0, 'f', 6).arg((data->constEnd() - 1)->key, 0, 'f', 6);
+}
+
+QString liveEdge()
+{
+    QCustomPlot* plot = currentPlot();
+    if (!plot)
+        return QStringLiteral("error no plot");
+    static QHash<QCustomPlot*, QString> drawn;
+    if (!drawn.contains(plot)) {
+        QObject::connect(plot, &QCustomPlot::afterReplot, plot, [plot] { drawn[plot] = edgeNow(plot); });
+        QObject::connect(plot, &QObject::destroyed, [plot] { drawn.remove(plot); });
+        drawn[plot] = edgeNow(plot);
+    }
+    return drawn.value(plot);
+}
+
 QString plotArea()
 {
     QCustomPlot* plot = currentPlot();
@@ -349,7 +382,63 @@ QString text(const QString& name)
         return button->text();
     if (auto* group = find<QGroupBox>(name))
         return group->title();
+    if (auto* box = find<QComboBox>(name))
+        return box->currentText();
     return QStringLiteral("error no widget ") + name;
+}
+
+QString ticked(const QStringList& args)
+{
+    auto* table = find<QTableWidget>(args.value(0));
+    QTableWidgetItem* item = table ? table->item(args.value(1).toInt(), 0) : nullptr;
+    if (!item)
+        return QStringLiteral("error no item");
+    return item->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A right click on a tab as the user makes it; the menu runs its own loop,
+// so the entry is picked once the menu is up.
+QString tabMenu(const QStringList& args)
+{
+    auto* tabWidget = find<QTabWidget>(QStringLiteral("tabWidget"));
+    if (!tabWidget)
+        return QStringLiteral("error no tabs");
+    QTabBar* bar = tabWidget->tabBar();
+    const int index = args.value(0).toInt();
+    if (index < 0 || index >= bar->count())
+        return QStringLiteral("error no tab %1").arg(index);
+    const QString wanted = args.mid(1).join(QLatin1Char(' '));
+    const QPoint at = bar->tabRect(index).center();
+    lastMenuPick = QStringLiteral("pending");
+    auto* poll = new QTimer(bar);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, wanted] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++*tries > 100) { // 5 s
+                lastMenuPick = QStringLiteral("none");
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->deleteLater();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == wanted) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                lastMenuPick = QStringLiteral("picked ") + wanted;
+                return;
+            }
+        }
+        lastMenuPick = QStringLiteral("none");
+        menu->close();
+    });
+    poll->start(50);
+    QTimer::singleShot(0, bar, [bar, at] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &event);
+    });
+    return QStringLiteral("ok");
 }
 
 QString cell(const QStringList& args)
@@ -681,6 +770,17 @@ QString answer(const QString& command, const QStringList& args)
         return answerBox(args.join(QLatin1Char(' ')));
     if (command == QLatin1String("filedialog"))
         return chooseFile(args.join(QLatin1Char(' ')));
+    if (command == QLatin1String("cancelfile")) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return QStringLiteral("error no file dialog");
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("ticked"))
+        return ticked(args);
+    if (command == QLatin1String("tabmenu"))
+        return tabMenu(args);
     if (command == QLatin1String("graph"))
         return graph(args);
     if (command == QLatin1String("points"))
@@ -709,6 +809,8 @@ QString answer(const QString& command, const QStringList& args)
     }
     if (command == QLatin1String("timerange"))
         return timeRange();
+    if (command == QLatin1String("liveedge"))
+        return liveEdge();
     if (command == QLatin1String("plotarea"))
         return plotArea();
     if (command == QLatin1String("text"))
