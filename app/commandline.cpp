@@ -576,7 +576,7 @@ QString CommandLine::usageOf(const QString& command)
         return tr("ampora output on|off");
     if (command == QLatin1String("record"))
         return tr("ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS] "
-                  "[--fahrenheit] [--unit SERIAL]");
+                  "[--fahrenheit] [--unit SERIAL] [--until|--off-if|--mark-if|--notify-if CONDITION]...");
     if (command == QLatin1String("info"))
         return tr("ampora info RECORDING");
     if (command == QLatin1String("mark"))
@@ -628,10 +628,13 @@ QString CommandLine::help()
            + tr("\n"
                 "Recording without a window:\n"
                 "  ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS]\n"
-                "                [--fahrenheit] [--unit SERIAL]\n"
+                "                [--fahrenheit] [--unit SERIAL] [--until|--off-if|--mark-if|--notify-if CONDITION]...\n"
                 "records the unit's channels until SIGINT (Ctrl+C), SIGTERM or SIGHUP or the end of --duration, and\n"
                 "prints a status line a second on standard error when it is a terminal. The run records into the\n"
                 "unsaved recordings, where the window offers it after a crash or a kill, and then moves to its file.\n"
+                "A CONDITION, checked on every sample, is a channel, < or >, a value and, to hold, \"for\" and seconds:\n"
+                "--until '1<0.1 for 60' stops the run, --off-if '1>8 for 0.02' switches the output off, --mark-if\n"
+                "marks the recording, --notify-if says so on standard error; each met condition marks the recording.\n"
                 "  -o, --output FILE  the recording to make; it must not exist yet (default: a new\n"
                 "                     recording-DATE-TIME.ampora in the data folder)\n"
                 "  --rate HZ          samples per second, 1 to 10000, one that divides 10000 (default 100)\n"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "recording/markers.h"
 #include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summarystore.h"
@@ -130,6 +131,7 @@ private slots:
     void statusFollows();
     void outputReachesTheUnit();
     void markers();
+    void recordUntilACondition();
     void recordAgainstTheUnit_data();
     void recordAgainstTheUnit();
     void recordEndsCleanlyOnSignals_data();
@@ -741,6 +743,11 @@ void TestCommandLine::recordAgainstTheUnit_data()
     QTest::newRow("a channel the model lacks")
         << QStringList{"record", "-o", out, "--channels", "0,13"} << QStringList{} << 2
         << QByteArray("ampora: this unit has no channel \"13\"; it has 0: 13.8V Voltage, ");
+    QTest::newRow("a condition on a channel not recorded")
+        << QStringList{"record", "-o", out, "--until", "5>60"} << QStringList{} << 2
+        << QByteArray("ampora: The condition \"5>60\" watches channel 5, which this run does not record");
+    QTest::newRow("no condition") << QStringList{"record", "-o", out, "--off-if", "1=8"} << QStringList{} << 2
+                                  << QByteArray("ampora: \"1=8\" is no condition");
     QTest::newRow("a channel named twice") << QStringList{"record", "-o", out, "--channels", "1,13.8V Current"}
                                            << QStringList{} << 2 << QByteArray("ampora: channel 1 is named twice\n");
     QTest::newRow("no unit") << QStringList{"record", "-o", out} << QStringList{"AMPORA_SIM_START=unplugged"} << 1
@@ -887,6 +894,30 @@ void TestCommandLine::markers()
     const Run backwards = ampora({QStringLiteral("stats"), path, QStringLiteral("--from"), QStringLiteral("@2"),
                                   QStringLiteral("--to"), QStringLiteral("@1")});
     QCOMPARE(backwards.status, 2);
+}
+
+// The simulated output current falls below 20 A for the first time at
+// 1.17 s; held 50 ms, the run stops on the sample at 1.22 s, marked, with
+// the voltage's mark (above 13.9 V from 0.68 s) before it.
+void TestCommandLine::recordUntilACondition()
+{
+    QTemporaryDir home;
+    const QString out = home.filePath(QStringLiteral("run.ampora"));
+    const Run run = ampora({QStringLiteral("record"), QStringLiteral("-o"), out, QStringLiteral("--until"),
+                            QStringLiteral("1<20 for 0.05"), QStringLiteral("--mark-if"), QStringLiteral("0>13.9"),
+                            QStringLiteral("--duration"), QStringLiteral("30")},
+                           QString(), withUnit({QStringLiteral("HOME=") + home.path()}));
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("Stopped by the condition until 1<20 for 0.05\n"), run.out);
+    QVERIFY2(run.err.contains("condition until 1<20 for 0.05 met at 1.220 s"), run.err);
+    MarkerList markers;
+    QVERIFY(markers.load(out));
+    QCOMPARE(markers.items(), (QList<Marker>{{0.68, QStringLiteral("mark if 0>13.9")},
+                                             {1.22, QStringLiteral("until 1<20 for 0.05")}}));
+    RecordReader reader;
+    QVERIFY(reader.open(out));
+    // Nothing after the packet that held it: ten samples a packet at 100 Hz.
+    QVERIFY2(reader.endTime() >= 1.22 && reader.endTime() < 1.32, qPrintable(QString::number(reader.endTime())));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
