@@ -422,7 +422,7 @@ void RecordCommand::receive(const quint8* data, int length)
         // A text before any sample is the unit's answer to the start: a refusal.
         if (m_recording.hasSamples())
             return;
-        const QByteArray bytes(reinterpret_cast<const char*>(data) + 2, std::min(length, Packet::kSize) - 2);
+        const QByteArray bytes(reinterpret_cast<const char*>(packet.data()) + 2, Packet::kSize - 2);
         const int end = bytes.indexOf('\r');
         m_refusal = tr("the unit refused the run: %1")
                         .arg(QString::fromLatin1(bytes.left(end < 0 ? bytes.indexOf('\0') : end)).trimmed());

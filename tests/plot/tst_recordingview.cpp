@@ -10,6 +10,7 @@
 #include "support/warnings.h"
 
 #include <QBoxLayout>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,7 +26,8 @@ struct Tab
     GLWidget tab;
     PowerPlot* plot = new PowerPlot(&tab);
 
-    explicit Tab(const QString& path)
+    // With a summary folder of its own the test waits for what it needs.
+    explicit Tab(const QString& path, const QString& summaries = {})
     {
         auto* layout = new QVBoxLayout(&tab);
         tab.setPlotter(plot);
@@ -36,8 +38,11 @@ struct Tab
         tab.resize(900, 600);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        if (!summaries.isEmpty())
+            tab.recording()->setSummaryFolder(summaries);
         QVERIFY(tab.loadRecording(path, 10));
-        QTRY_VERIFY_WITH_TIMEOUT(tab.view()->summaryReady(), 20000);
+        if (summaries.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(tab.view()->summaryReady(), 20000);
     }
 
     RecordingView* view() { return tab.view(); }
@@ -173,6 +178,28 @@ private slots:
         QVERIFY(t.view()->maxSpan() >= 60);
         QTRY_VERIFY_WITH_TIMEOUT(t.view()->summaryReady(), 20000);
         QCOMPARE(t.view()->maxSpan(), kEnd);
+    }
+
+    // The first open builds the summary and keeps it; the next shows the
+    // whole recording at once, from the kept summary.
+    void nextOpenFitsAllAtOnce()
+    {
+        QTemporaryDir summaries;
+        {
+            Tab first(path(), summaries.path());
+            QSignalSpy kept(first.tab.recording(), &Recording::summaryKept);
+            QVERIFY(!first.view()->summaryReady());
+            QVERIFY(kept.wait(20000));
+            QCOMPARE(kept.first().first().toBool(), true);
+        }
+        Tab next(path(), summaries.path());
+        QVERIFY(next.view()->summaryReady());
+        QCOMPARE(next.view()->buildPercent(), -1);
+        next.view()->fitAll();
+        next.view()->refresh();
+        QVERIFY(next.view()->showsEnvelope());
+        QVERIFY(near(next.range(), QCPRange(0, kEnd)));
+        QVERIFY(!next.tab.data().first()->isEmpty());
     }
 
 private:
