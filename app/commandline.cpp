@@ -8,6 +8,7 @@
 #include "base/translations.h"
 #include "base/units.h"
 #include "recording/csvwriter.h"
+#include "recording/markers.h"
 #include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summary.h"
@@ -206,7 +207,7 @@ int CommandLine::exec()
     if (usage.isEmpty())
         return usageError(tr("unknown command \"%1\"").arg(command), QString());
     if (command == QLatin1String("list") || command == QLatin1String("status") || command == QLatin1String("output")
-        || command == QLatin1String("record"))
+        || command == QLatin1String("record") || command == QLatin1String("mark"))
         return s_unitCommand ? (this->*s_unitCommand)(command) : usageError(tr("unknown command \"%1\"").arg(command), QString());
     Options options;
     if (!parse(command, &options))
@@ -244,7 +245,8 @@ bool CommandLine::parse(const QString& command, Options* options)
                                     && (argument == QLatin1String("-o") || argument == QLatin1String("--output")))
                                 || (command == QLatin1String("stats")
                                     && (argument == QLatin1String("--check") || argument == QLatin1String("--junit")));
-        const bool isFlag = command == QLatin1String("stats") && argument == QLatin1String("--json");
+        const bool isFlag = (command == QLatin1String("stats") && argument == QLatin1String("--json"))
+                            || (command == QLatin1String("export") && argument == QLatin1String("--markers"));
         if (!takesValue && !isFlag) {
             usageError(tr("unknown option \"%1\"").arg(argument), usage);
             return false;
@@ -254,7 +256,7 @@ bool CommandLine::parse(const QString& command, Options* options)
                 usageError(tr("%1 takes no value").arg(argument), usage);
                 return false;
             }
-            options->json = true;
+            (argument == QLatin1String("--markers") ? options->markers : options->json) = true;
             continue;
         }
         if (!hasValue) {
@@ -280,6 +282,10 @@ bool CommandLine::parse(const QString& command, Options* options)
         }
         if (argument == QLatin1String("--junit")) {
             options->junit = value;
+            continue;
+        }
+        if (value.startsWith(QLatin1Char('@'))) {
+            (argument == QLatin1String("--from") ? options->fromMarker : options->toMarker) = value;
             continue;
         }
         double seconds = 0;
@@ -357,6 +363,28 @@ int CommandLine::checkSpan(const Options& options, const Extent& extent)
                                                  QString::number(extent.last, 'g', 12)));
 }
 
+int CommandLine::resolveMarkers(Options* options)
+{
+    if (options->fromMarker.isEmpty() && options->toMarker.isEmpty())
+        return Success;
+    MarkerList markers;
+    QString error;
+    if (!markers.load(options->recording, &error))
+        return fileError(MarkerList::companionPath(options->recording), error);
+    for (auto [reference, time] : {std::pair{options->fromMarker, &options->from}, std::pair{options->toMarker, &options->to}}) {
+        if (reference.isEmpty())
+            continue;
+        const int index = markers.find(reference);
+        if (index < 0)
+            return fileError(options->recording, markers.isEmpty() ? tr("it has no markers, so no %1").arg(reference)
+                                                                   : tr("it has no marker %1").arg(reference));
+        *time = markers.at(index).time;
+    }
+    if (options->from > options->to)
+        return usageError(tr("--from is after --to"), usageOf(m_arguments.value(0)));
+    return Success;
+}
+
 int CommandLine::info(const Options& options)
 {
     RecordReader reader;
@@ -402,15 +430,29 @@ int CommandLine::info(const Options& options)
                                       : tr("  %1: %2 [%3]\n").arg(number, column.name, column.unit);
     }
     text += tr("Size: %1 bytes\n").arg(QFileInfo(options.recording).size());
+    MarkerList markers;
+    QString markerError;
+    if (!markers.load(options.recording, &markerError))
+        print(stderr, QStringLiteral("%1: %2: %3\n").arg(kProgram, options.recording, tr("warning: %1").arg(markerError)));
+    text += tr("Markers: %1\n").arg(markers.count());
+    for (int i = 0; i < markers.count(); ++i)
+        text += tr("  %1: %2 s %3\n").arg(i + 1).arg(markers.at(i).time, 0, 'f', 6).arg(markers.at(i).text);
     print(stdout, text);
     return Success;
 }
 
-int CommandLine::exportCsv(const Options& options)
+int CommandLine::exportCsv(Options options)
 {
     RecordReader reader;
     if (!reader.open(options.recording))
         return fileError(options.recording, reader.errorString());
+    if (const int status = resolveMarkers(&options))
+        return status;
+    MarkerList markers;
+    QString markerError;
+    if (options.markers && !markers.load(options.recording, &markerError))
+        return fileError(MarkerList::companionPath(options.recording), markerError);
+    const MarkerList* markerColumn = options.markers ? &markers : nullptr;
     QString error;
     const Extent extent = extentOf(reader);
     warnAbout(options.recording, extent);
@@ -423,7 +465,7 @@ int CommandLine::exportCsv(const Options& options)
             print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, out.errorString()));
             return FileError;
         }
-        if (!CsvWriter::write(reader, options.from, options.to, &out, {}, &error)) {
+        if (!CsvWriter::write(reader, options.from, options.to, &out, {}, &error, markerColumn)) {
             out.close();
             print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
             return FileError;
@@ -443,7 +485,7 @@ int CommandLine::exportCsv(const Options& options)
     OutputFile out(options.output);
     if (!out.open(&error))
         return fileError(options.output, SwapFile::errorText(SwapFile::CreateFailed) + QStringLiteral(": ") + error);
-    if (!CsvWriter::write(reader, options.from, options.to, out.device(), {}, &error)) {
+    if (!CsvWriter::write(reader, options.from, options.to, out.device(), {}, &error, markerColumn)) {
         out.cancel();
         print(stderr, QStringLiteral("%1: %2\n").arg(kProgram, error));
         return FileError;
@@ -453,11 +495,13 @@ int CommandLine::exportCsv(const Options& options)
     return Success;
 }
 
-int CommandLine::stats(const Options& options)
+int CommandLine::stats(Options options)
 {
     RecordReader reader;
     if (!reader.open(options.recording))
         return fileError(options.recording, reader.errorString());
+    if (const int status = resolveMarkers(&options))
+        return status;
     // The kept summary's coarser levels are all statistics need: a week's
     // are read at once; the span's edges come from the file.
     SummaryStore store;
@@ -532,13 +576,16 @@ QString CommandLine::usageOf(const QString& command)
         return tr("ampora output on|off");
     if (command == QLatin1String("record"))
         return tr("ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS] "
-                  "[--fahrenheit] [--unit SERIAL]");
+                  "[--fahrenheit] [--unit SERIAL] [--until|--off-if|--mark-if|--notify-if CONDITION]...");
     if (command == QLatin1String("info"))
         return tr("ampora info RECORDING");
+    if (command == QLatin1String("mark"))
+        return tr("ampora mark TEXT");
     if (command == QLatin1String("export"))
-        return tr("ampora export RECORDING [-o OUT.csv] [--from SECONDS] [--to SECONDS]");
+        return tr("ampora export RECORDING [-o OUT.csv] [--from SECONDS|@MARKER] [--to SECONDS|@MARKER] [--markers]");
     if (command == QLatin1String("stats"))
-        return tr("ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json] [--check CHECK]... [--junit FILE]");
+        return tr("ampora stats RECORDING [--from SECONDS|@MARKER] [--to SECONDS|@MARKER] [--json] [--check CHECK]... "
+                  "[--junit FILE]");
     return QString();
 }
 
@@ -591,5 +638,17 @@ QString CommandLine::help()
                 "  --unit SERIAL      the unit to record where several are attached\n"
                 "record exits 0 when a signal or --duration ended the run; 1 when the window holds the unit, the\n"
                 "unit cannot be opened, refuses the run, sends nothing, goes away or ends it by itself (what it sent\n"
-                "is kept), or the file cannot be made or written; 2 for a usage error.\n");
+                "is kept), or the file cannot be made or written; 2 for a usage error.\n")
+           + tr("\n"
+                "Markers and conditions:\n"
+                "  mark TEXT          mark the window's running recording at its newest sample, or the one it shows\n"
+                "  --from @MARKER, --to @MARKER\n"
+                "                     the time of a marker: its text, the start of its text, or its number\n"
+                "                     (export, stats); info lists the markers\n"
+                "  --markers          add a column with the texts of the markers on each record (export)\n"
+                "  --until, --off-if, --mark-if, --notify-if CONDITION\n"
+                "                     (record) a condition checked on every sample: a channel, < or >, a value and,\n"
+                "                     to hold, \"for\" and seconds, e.g. --until '1<0.1 for 60' stops the run,\n"
+                "                     --off-if '1>8 for 0.02' switches the output off; each met condition marks\n"
+                "                     the recording; a stop exits 0 and says which on standard output\n");
 }

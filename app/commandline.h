@@ -52,6 +52,9 @@ private:
         bool json = false;
         QList<Check> checks;
         QString junit;
+        QString fromMarker; // "@TEXT" or "@N": the span starts at that marker
+        QString toMarker;
+        bool markers = false; // export: a marker column
     };
 
     // The whole records of a recording and the times at its ends.
@@ -68,12 +71,14 @@ private:
     static Extent extentOf(const RecordReader& reader);
     static void warnAbout(const QString& path, const Extent& extent);
     int checkSpan(const Options& options, const Extent& extent);
+    // Turns --from @MARKER and --to @MARKER into times; a status when one is missing.
+    int resolveMarkers(Options* options);
     int exec();
     bool parse(const QString& command, Options* options);
     int unitCommand(const QString& command);
     int info(const Options& options);
-    int exportCsv(const Options& options);
-    int stats(const Options& options);
+    int exportCsv(Options options);
+    int stats(Options options);
     int usageError(const QString& problem, const QString& usage);
     int fileError(const QString& path, const QString& reason);
     static QString help();

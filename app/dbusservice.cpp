@@ -95,6 +95,12 @@ void DBusService::stopRun()
     m_window->on_stopButton();
 }
 
+void DBusService::mark(const QString& text)
+{
+    if (!m_window->addMarker(text) && calledFromDBus())
+        sendErrorReply(QDBusError::Failed, tr("The window shows no recording to mark"));
+}
+
 // The run's end comes from its Recording; a run the unit refused has none
 // and goes with its tab.
 void DBusService::followRun(GLWidget* tab)
@@ -139,4 +145,9 @@ void DBusAdaptor::StartRun(int rate, const QList<int>& channels)
 void DBusAdaptor::StopRun()
 {
     m_service->stopRun();
+}
+
+void DBusAdaptor::Mark(const QString& text)
+{
+    m_service->mark(text);
 }

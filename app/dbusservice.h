@@ -30,6 +30,7 @@ public:
     void setOutput(bool on);
     void startRun(int rate, const QList<int>& channels);
     void stopRun();
+    void mark(const QString& text);
 
 signals:
     void runStarted();
@@ -55,6 +56,7 @@ public slots:
     void SetOutput(bool on);
     void StartRun(int rate, const QList<int>& channels);
     void StopRun();
+    void Mark(const QString& text);
 
 signals:
     void RunStarted();

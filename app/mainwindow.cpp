@@ -116,6 +116,7 @@ MainWindow::MainWindow(QWidget* parent)
     createMenuBar();
     createGuidance();
     createPlotViewEntries();
+    createMarkerEntries();
     statusBar()->addPermanentWidget(m_marquee->parentWidget(), 0);
 
     m_stopConfirm.setSingleShot(true);
@@ -459,6 +460,7 @@ void MainWindow::retranslate()
                              tr("Custom: ") + QString::number(m_timeCombo->itemData(kCustomTimeItem).toInt()));
     if (QCustomPlot* plot = plotter())
         plot->xAxis->setLabel(Helpers::timeFormat == 2 ? tr("Time: ") : tr("Time, sec: "));
+    retranslateMarkerEntries();
 }
 
 void MainWindow::showStatusMessage(const QString& text, int timeoutMs)

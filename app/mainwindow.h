@@ -22,6 +22,7 @@ class QCPAbstractPlottable;
 class QCPRange;
 class QMouseEvent;
 class QWheelEvent;
+class MarkerPanel;
 class MarqueeLabel;
 class Packet;
 class PopUp;
@@ -140,6 +141,15 @@ public:
     enum class ExportSpan { Whole, Visible, Selection };
     void exportCsv(ExportSpan span);
     void createExportMenu();
+
+    // Markers and the run's conditions (markers.cpp).
+    // Marks the running recording's newest sample, or the shown recording
+    // at the cursor A, the pointer or the middle of the view; an empty text
+    // takes a numbered one. False when there is nothing to mark.
+    bool addMarker(const QString& text = QString());
+    const QList<Condition>& runConditions() const { return m_conditions; }
+    void setRunConditions(const QList<Condition>& conditions);
+    void editConditions();
     void retranslateExport();
     // "Fit all" and the overview strips in the View menu.
     void createPlotViewEntries();
@@ -192,6 +202,12 @@ protected:
 
 private:
     void createDock();
+    void createMarkerEntries();
+    void retranslateMarkerEntries();
+    void showMarkersOf(int index);
+    void conditionMet(const Condition& condition, double time, double value);
+    void notifyDesktop(const QString& text);
+    QString conditionEndText(const Recording* recording) const;
     void createStatusRow();
     void createToolbar();
     void createMenuBar(); // desktopmenus.cpp
@@ -298,4 +314,10 @@ private:
     double m_readoutTime = 0;
     QMap<int, QList<double>> m_readoutValues;
     QTimer m_replotTimer;
+    QList<Condition> m_conditions; // checked on every sample of the next run
+    QDockWidget* m_markerDock = nullptr;
+    MarkerPanel* m_markerPanel = nullptr;
+    QAction* m_conditionsAction = nullptr;
+    QAction* m_markAction = nullptr;
+    QMenu* m_runMenu = nullptr;
 };

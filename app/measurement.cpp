@@ -129,6 +129,14 @@ void MainWindow::on_startPowerLog(const QString& command)
     RunParameters run = RunParameters::fromStartCommand(command);
     run.fahrenheit = m_powerPanel->isFahrentheit();
     run.customRate = m_powerPanel->isCustom();
+    // Refused before anything is made or sent: the user fixes the choice.
+    const QString refused = ConditionWatch::refusal(m_conditions, run.channels);
+    if (!refused.isEmpty()) {
+        m_powerPanel->logFinished();
+        showStatusError(refused);
+        QMessageBox::warning(this, tr("Recording not started"), refused);
+        return;
+    }
     DeviceControl control;
     control.setCommand(kStartCommand);
     control.setPayloadType(kPayloadSamples);
@@ -157,6 +165,7 @@ void MainWindow::on_startPowerLog(const QString& command)
         widget = addPowerTab();
         widget->addChannels(run.channels);
         adjustAxisName(run.channels, run.fahrenheit);
+        widget->recording()->setConditions(m_conditions);
         if (!widget->recording()->start(run, swapPath))
             reason = widget->recording()->errorString();
     }
@@ -183,6 +192,7 @@ void MainWindow::beginRun(GLWidget* widget, const QString& name)
     Recording* recording = widget->recording();
     recording->setMinimumFreeSpace(m_minimumFreeSpace);
     connect(recording, &Recording::ended, this, [this, widget](Recording::End why) { runEnded(widget, why); });
+    connect(recording, &Recording::conditionMet, this, &MainWindow::conditionMet);
     connect(recording, &Recording::fileTrouble, this, [this](const QString& text) {
         showStatusError(text);
         QMessageBox::warning(this, tr("Recording"), text);
@@ -202,7 +212,9 @@ void MainWindow::beginRun(GLWidget* widget, const QString& name)
     showLostSamples(0, 0);
     OverCurrent::instance()->hideOverCurrent();
     // What the last run ended with is no longer true now.
-    if (m_timeLimit != -1)
+    if (!m_conditions.isEmpty())
+        m_notices->show([summary = Condition::summary(m_conditions)] { return tr("Conditions: %1").arg(summary); });
+    else if (m_timeLimit != -1)
         m_notices->show([limit = m_timeLimit] { return tr("Stops after %1 s (time limit)").arg(limit); });
     else
         m_notices->clear();
@@ -334,6 +346,17 @@ void MainWindow::runEnded(GLWidget* widget, Recording::End why)
     }
     case Recording::End::Closed:
         break;
+    case Recording::End::Condition: {
+        // The unit still logs: the run ended here, on the sample that met it.
+        sendCommand(PowerUnit::logStop());
+        m_stopConfirm.start();
+        const QString text = conditionEndText(recording);
+        showStatusMessage(text);
+        m_notices->show([text] { return text; });
+        m_popup->setPopupText(text);
+        m_popup->show();
+        break;
+    }
     case Recording::End::UnitEnded:
         fault = tr("The unit ended the recording; everything it sent is kept.");
         break;

@@ -142,8 +142,14 @@ bool RecordCommand::parse(const QStringList& arguments, Options* options, QStrin
             options->fahrenheit = true;
             continue;
         }
-        const QStringList valued{QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--rate"),
-                                 QStringLiteral("--channels"), QStringLiteral("--duration"), QStringLiteral("--unit")};
+        // A bare condition after these does what the option says.
+        const QMap<QString, int> conditionOptions{{QStringLiteral("--until"), Condition::Stop},
+                                                  {QStringLiteral("--off-if"), Condition::OutputOff},
+                                                  {QStringLiteral("--mark-if"), Condition::Mark},
+                                                  {QStringLiteral("--notify-if"), Condition::Notify}};
+        QStringList valued{QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--rate"),
+                           QStringLiteral("--channels"), QStringLiteral("--duration"), QStringLiteral("--unit")};
+        valued += conditionOptions.keys();
         if (!valued.contains(argument)) {
             *problem = argument.startsWith(QLatin1Char('-')) ? tr("unknown option \"%1\"").arg(argument)
                                                              : tr("record takes no recording, not \"%1\"").arg(argument);
@@ -190,6 +196,11 @@ bool RecordCommand::parse(const QStringList& arguments, Options* options, QStrin
                 return false;
             }
             options->channels = channels;
+        } else if (conditionOptions.contains(argument)) {
+            const std::optional<Condition> condition = Condition::parse(value, conditionOptions.value(argument), problem);
+            if (!condition)
+                return false;
+            options->conditions << *condition;
         } else if (argument == QLatin1String("--duration")) {
             if (!parseDuration(value, &options->duration)) {
                 *problem = tr("--duration needs seconds or H:MM:SS above zero, not \"%1\"").arg(value);
@@ -341,6 +352,13 @@ int RecordCommand::exec()
     m_run.rate = m_options.rate;
     m_run.fahrenheit = m_options.fahrenheit;
     m_run.customRate = !PowerPanel::isListedRate(m_options.rate);
+    const QString refused = ConditionWatch::refusal(m_options.conditions, m_run.channels);
+    if (!refused.isEmpty()) {
+        device->stop();
+        print(stderr, QStringLiteral("ampora: %1\n").arg(refused));
+        return 2;
+    }
+    m_recording.setConditions(m_options.conditions);
 
     const QString folder = Settings::unsavedRecordingsDir();
     if (!QDir().mkpath(folder))
@@ -366,6 +384,7 @@ int RecordCommand::exec()
         m_endReason = why;
         loop.quit();
     });
+    connect(&m_recording, &Recording::conditionMet, this, &RecordCommand::conditionMet);
     connect(&m_recording, &Recording::fileTrouble, this,
             [](const QString& text) { print(stderr, QStringLiteral("ampora: %1\n").arg(text)); });
     QSocketNotifier endSignals(g_signalPipe[0], QSocketNotifier::Read);
@@ -469,6 +488,21 @@ void RecordCommand::end(Recording::End why)
     m_recording.finish(why);
 }
 
+// From the handler of the packet that held the sample, as in the window.
+void RecordCommand::conditionMet(const Condition& condition, double time, double value)
+{
+    if (condition.actions & Condition::OutputOff)
+        HidDevice::device()->sendCommand(PowerUnit::outputSwitch(false));
+    // The run ends with this packet; the unit is told at once.
+    if ((condition.actions & Condition::Stop) && !m_stopping) {
+        HidDevice::device()->sendCommand(PowerUnit::logStop());
+        m_stopping = true;
+    }
+    print(stderr, QStringLiteral("ampora: %1\n")
+                      .arg(tr("condition %1 met at %2 s (value %3)")
+                               .arg(condition.text(), QString::number(time, 'f', 3), QString::number(value))));
+}
+
 void RecordCommand::printStatus()
 {
     const double elapsed = m_recording.duration();
@@ -524,6 +558,10 @@ int RecordCommand::finishRun(const QString& target)
     case Recording::End::Stopped:
     case Recording::End::TimeLimit:
     case Recording::End::Closed:
+        break;
+    case Recording::End::Condition:
+        if (const std::optional<Condition> condition = m_recording.stopCondition())
+            print(stdout, tr("Stopped by the condition %1\n").arg(condition->text()));
         break;
     case Recording::End::UnitEnded:
         fault = tr("the unit ended the run by itself; everything it sent is kept");

@@ -28,6 +28,7 @@ public:
         double duration = -1;           // seconds; -1: until a signal
         bool fahrenheit = false;
         QString unit;                   // serial number; empty: the first unit
+        QList<Condition> conditions;    // --until, --off-if, --mark-if, --notify-if
     };
 
     // Reads the options after "record"; false with the problem.
@@ -47,6 +48,7 @@ private:
     void receive(const quint8* data, int length);
     void stopOnSignal();
     void end(Recording::End why);
+    void conditionMet(const Condition& condition, double time, double value);
     void printStatus();
     int finishRun(const QString& target);
 

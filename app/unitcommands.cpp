@@ -327,6 +327,20 @@ int UnitCommands::output(bool on)
     return 0;
 }
 
+// The window marks its running recording, or the one it shows.
+int UnitCommands::mark(const QString& text)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QLatin1String(DBusService::kServiceName)))
+        return fail(tr("no window runs to mark its recording"));
+    QDBusInterface window(QLatin1String(DBusService::kServiceName), QLatin1String(DBusService::kObjectPath),
+                          QLatin1String(DBusService::kInterface), bus);
+    const QDBusReply<void> reply = window.call(QStringLiteral("Mark"), text);
+    if (!reply.isValid())
+        return fail(reply.error().message());
+    return 0;
+}
+
 // Apart from the commands that only read recordings, so that a program
 // made for those alone loads nothing of the unit's link.
 void CommandLine::enableUnitCommands()
@@ -344,6 +358,11 @@ int CommandLine::unitCommand(const QString& command)
         if (!RecordCommand::parse(arguments, &options, &problem))
             return usageError(problem, usage);
         return RecordCommand::run(options);
+    }
+    if (command == QLatin1String("mark")) {
+        if (arguments.size() != 1 || arguments.first().startsWith(QLatin1Char('-')))
+            return usageError(tr("mark takes one text"), usage);
+        return UnitCommands::mark(arguments.first());
     }
     if (command == QLatin1String("list")) {
         if (!arguments.isEmpty())

@@ -20,6 +20,8 @@ public:
     static int list();
     static int status(bool follow, double intervalSeconds, bool json);
     static int output(bool on);
+    // Asks the window to mark its recording.
+    static int mark(const QString& text);
     // Whether a window runs and holds a unit; serial: the unit's.
     static bool windowHoldsUnit(QString* serial);
     // The status report's values by name, in the units they are shown in.

@@ -12,6 +12,7 @@ const QString kSavePath = QStringLiteral("Main/save-path");
 const QString kLoadPath = QStringLiteral("Main/load-path");
 const QString kTimeLengthIndex = QStringLiteral("Options/time-length-index");
 const QString kCustomTimeLength = QStringLiteral("Options/serie-length-sec");
+const QString kRunConditions = QStringLiteral("Control/conditions");
 const QString kMainGeometry = QStringLiteral("Main/geometry");
 const QString kMainState = QStringLiteral("Main/state");
 } // namespace
@@ -122,4 +123,14 @@ void Settings::setMainLayout(const QByteArray& geometry, const QByteArray& state
 {
     setValue(kMainGeometry, geometry);
     setValue(kMainState, state);
+}
+
+QStringList Settings::runConditions() const
+{
+    return value(kRunConditions).toStringList();
+}
+
+void Settings::setRunConditions(const QStringList& conditions)
+{
+    setValue(kRunConditions, conditions);
 }

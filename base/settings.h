@@ -38,6 +38,9 @@ public:
     void setTimeLengthIndex(int index);
     int customTimeLength() const;
     void setCustomTimeLength(int seconds);
+    // The conditions of the last run, each as Condition::text() writes it.
+    QStringList runConditions() const;
+    void setRunConditions(const QStringList& conditions);
     QByteArray mainGeometry() const;
     QByteArray mainState() const;
     void setMainLayout(const QByteArray& geometry, const QByteArray& state);

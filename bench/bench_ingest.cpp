@@ -11,10 +11,12 @@
 //    missing from the record indices that reached the window, and the
 //    longest main-thread stall (the queue holds 30 ms at this rate).
 //
-//   QT_QPA_PLATFORM=offscreen bench_ingest [seconds] [--busy] [--stall]
-//     seconds   default 180
-//     --busy    two busy-looping helper processes for the length of the run
-//     --stall   the main thread is blocked for 500 ms every 5 s
+//   QT_QPA_PLATFORM=offscreen bench_ingest [seconds] [--busy] [--stall] [--conditions]
+//     seconds       default 180
+//     --busy        two busy-looping helper processes for the length of the run
+//     --stall       the main thread is blocked for 500 ms every 5 s
+//     --conditions  three conditions checked on every sample, which mark and
+//                   notify every second or so (none stops the run)
 #include "base/helpers.h"
 #include "app/mainwindow.h"
 #include "base/settings.h"
@@ -136,6 +138,7 @@ int main(int argc, char* argv[])
 {
     const bool busy = hasOption(argc, argv, "--busy");
     const bool stall = hasOption(argc, argv, "--stall");
+    const bool conditions = hasOption(argc, argv, "--conditions");
     const std::vector<pid_t> helpers = busy ? startBusyHelpers() : std::vector<pid_t>();
     QCoreApplication::setApplicationName(QStringLiteral("Quenlor Ampora bench"));
     QApplication app(argc, argv);
@@ -161,6 +164,12 @@ int main(int argc, char* argv[])
     auto* rates = panel->findChild<QComboBox*>(QStringLiteral("comboBoxSampleRate"));
     rates->setCurrentIndex(rates->findData(QStringLiteral("1000")));
     window.on_comboboxTimeAcivated(3); // no time limit
+    QList<Condition> watched;
+    if (conditions) {
+        for (const char* text : {"mark if 1>34", "notify if 0>13.9 for 0.5", "mark,notify if 3<0.2 for 0.05"})
+            watched << *Condition::parse(QLatin1String(text), Condition::Mark);
+    }
+    window.setRunConditions(watched);
 
     // Longest gap between two ticks of a 1 ms timer: the longest stall.
     QElapsedTimer clock;
@@ -220,9 +229,13 @@ int main(int argc, char* argv[])
     stopBusyHelpers(helpers);
 
     const double ingestNs = reports ? (cpu - replotMs) * 1e6 / reports : 0;
-    std::printf("ingest, model 500, 5 channels at 1000 Hz, one record per ms, %d s through the main window%s%s\n",
+    std::printf("ingest, model 500, 5 channels at 1000 Hz, one record per ms, %d s through the main window%s%s%s\n",
                 seconds, busy ? ", two busy processes beside it" : "",
-                stall ? ", main thread blocked 500 ms every 5 s" : "");
+                stall ? ", main thread blocked 500 ms every 5 s" : "",
+                conditions ? ", three conditions on every sample" : "");
+    if (conditions)
+        std::printf("  conditions                  %s: %d markers set\n",
+                    qPrintable(Condition::summary(watched)), int(window.currentWidget()->recording()->markers().count()));
     std::printf("  reports recorded            %lld (%.0f per s)\n", static_cast<long long>(reports),
                 double(reports) / seconds);
     std::printf("  main thread per report      %.1f us without drawing; ratio to 1 ms: %.4f (goal <= 0.05)\n",

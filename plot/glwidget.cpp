@@ -7,6 +7,7 @@
 #include "plot/axispower.h"
 #include "plot/channelgraph.h"
 #include "plot/lanes.h"
+#include "plot/markerlines.h"
 #include "plot/plotaxis.h"
 #include "plot/poweraxisrect.h"
 #include "plot/powerplot.h"
@@ -226,6 +227,7 @@ void GLWidget::setPlotter(PowerPlot* plot)
     delete m_view;
     m_view = new RecordingView(this);
     m_plotter->setCursors(new TimeCursors(m_plotter));
+    new MarkerLines(m_plotter, m_recording);
 }
 
 QWidget* GLWidget::createNavigationBar()

@@ -3,9 +3,11 @@
 
 #include "base/settings.h"
 #include "plot/glwidget.h"
+#include "plot/markerlines.h"
 #include "plot/plotaxis.h"
 #include "plot/powerplot.h"
 #include "plot/recordingview.h"
+#include "recording/recording.h"
 #include "recording/recordreader.h"
 #include "recording/swapfile.h"
 
@@ -19,6 +21,7 @@
 namespace {
 constexpr int kProgressPeriodMs = 200;
 constexpr int kMargin = 2;
+constexpr int kMarkerTick = 6; // pixels of a marker's tick inside each edge
 }
 
 OverviewStrip::OverviewStrip(GLWidget* tab, RecordingView* view, QWidget* parent)
@@ -32,6 +35,7 @@ OverviewStrip::OverviewStrip(GLWidget* tab, RecordingView* view, QWidget* parent
     setCursor(Qt::PointingHandCursor);
     connect(view, &RecordingView::viewChanged, this, qOverload<>(&QWidget::update));
     connect(view, &RecordingView::summaryChanged, this, qOverload<>(&QWidget::update));
+    connect(tab->recording(), &Recording::markersChanged, this, qOverload<>(&QWidget::update));
     // Progress of a background build reaches the strip by polling: the
     // build thread must not touch widgets.
     m_progressTimer.setInterval(kProgressPeriodMs);
@@ -78,6 +82,22 @@ void OverviewStrip::paintEvent(QPaintEvent*)
     if (m_view->summaryReady() && m_view->summary().recordCount() > 0)
         paintEnvelopes(painter, area);
     paintView(painter, area);
+    paintMarkers(painter, area);
+}
+
+// A tick at the top and bottom edge per marker: the places worth a look.
+void OverviewStrip::paintMarkers(QPainter& painter, const QRect& area)
+{
+    const MarkerList& markers = m_tab->recording()->markers();
+    const double end = extent();
+    if (markers.isEmpty() || end <= 0)
+        return;
+    painter.setPen(QPen(MarkerLines::colour(), 2));
+    for (const Marker& marker : markers.items()) {
+        const int x = area.left() + int(marker.time / end * area.width());
+        painter.drawLine(x, rect().top(), x, area.top() + kMarkerTick);
+        painter.drawLine(x, area.bottom() - kMarkerTick, x, rect().bottom());
+    }
 }
 
 void OverviewStrip::paintEnvelopes(QPainter& painter, const QRect& area)

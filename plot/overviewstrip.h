@@ -45,6 +45,7 @@ private:
     double extent() const;
     void paintEnvelopes(QPainter& painter, const QRect& area);
     void paintView(QPainter& painter, const QRect& area);
+    void paintMarkers(QPainter& painter, const QRect& area);
     void moveViewTo(int x);
 
     GLWidget* m_tab;

@@ -18,6 +18,12 @@ inline QString logStop()
     return QStringLiteral("LOGSTOP\n");
 }
 
+// Switches the main output; the unit does not answer.
+inline QString outputSwitch(bool on)
+{
+    return on ? QStringLiteral("PSW1\r\n") : QStringLiteral("PSW0\r\n");
+}
+
 // Channels 4 and 5 are the inside and outside temperatures.
 constexpr bool isTemperatureChannel(int channel)
 {

@@ -4,10 +4,12 @@
 #include "base/outputfile.h"
 #include "protocol/channelinfo.h"
 #include "protocol/powerchannels.h"
+#include "recording/markers.h"
 #include "recording/recordreader.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -104,9 +106,19 @@ public:
             *m_at++ = ',';
             m_at = CsvWriter::appendNumber(m_at, values[k]);
         }
+        if (m_markers)
+            appendMarkers(time);
         *m_at++ = '\n';
         if (m_at >= m_full)
             flush();
+    }
+
+    // Markers go on the first record at or after their time; none before from.
+    void setMarkers(const MarkerList* markers, double from)
+    {
+        m_markers = markers;
+        while (m_nextMarker < markers->count() && markers->at(m_nextMarker).time < from - kMarkerSlack)
+            ++m_nextMarker;
     }
 
     bool flush()
@@ -125,6 +137,29 @@ public:
     int failedErrno() const { return m_errno; }
 
 private:
+    // Times of markers and records are both index / rate, but reckoned apart.
+    static constexpr double kMarkerSlack = 1e-9;
+
+    void appendMarkers(double time)
+    {
+        *m_at++ = ',';
+        QStringList texts;
+        while (m_nextMarker < m_markers->count() && m_markers->at(m_nextMarker).time <= time + kMarkerSlack)
+            texts << m_markers->at(m_nextMarker++).text;
+        if (texts.isEmpty())
+            return;
+        const QByteArray field = quoted(texts.join(QStringLiteral("; ")));
+        if (!flush())
+            return;
+        errno = 0;
+        if (m_out->write(field) != field.size()) {
+            m_failed = true;
+            m_errno = errno;
+        }
+    }
+
+    const MarkerList* m_markers = nullptr;
+    int m_nextMarker = 0;
     QIODevice* m_out;
     std::vector<char> m_text;
     char* m_full;
@@ -206,19 +241,23 @@ bool CsvWriter::write(const QString& path, double from, double to, QIODevice* ou
 }
 
 bool CsvWriter::write(const RecordReader& reader, double from, double to, QIODevice* out, const Progress& progress,
-                      QString* error)
+                      QString* error, const MarkerList* markers)
 {
     if (std::isnan(from) || std::isnan(to)) {
         *error = QCoreApplication::translate("SwapFile", "Wrong read length");
         return false;
     }
-    const QByteArray header = headerLine(columns(reader));
+    QByteArray header = headerLine(columns(reader));
+    if (markers)
+        header.insert(header.size() - 1, ",marker");
     errno = 0;
     if (out->write(header) != header.size()) {
         *error = writeError(out, errno);
         return false;
     }
     CsvSink sink(out, reader.values());
+    if (markers)
+        sink.setMarkers(markers, from);
     // A failed write stops the read at its next step.
     const Progress carryOn = [&](qint64 done, qint64 total) {
         return !sink.failed() && (!progress || progress(done, total));

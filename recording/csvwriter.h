@@ -9,6 +9,7 @@
 #include <limits>
 
 class QIODevice;
+class MarkerList;
 class RecordReader;
 
 // Writes the records of a recording as CSV, for the window's export and the
@@ -55,8 +56,11 @@ public:
     // written by then stays in out, for the caller to discard.
     static bool write(const QString& path, double from, double to, QIODevice* out, const Progress& progress,
                       QString* error);
+    // With markers, a last column "marker" holds the texts of the markers
+    // that lie on a record, joined by "; ", on the first record at or after
+    // each one's time.
     static bool write(const RecordReader& reader, double from, double to, QIODevice* out, const Progress& progress,
-                      QString* error);
+                      QString* error, const MarkerList* markers = nullptr);
 
     // The header line with its line end.
     static QByteArray headerLine(const QList<Column>& columns);

@@ -6,15 +6,42 @@
 #include "recording/summarystore.h"
 #include "recording/swapfile.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 constexpr int kReserveSeconds = 60; // a run stops while a minute still fits
+
+// During a run the markers are replaced without waiting for the disk: a
+// wait on the main thread would hold up the unit's reports, and the records
+// themselves reach the disk only every few seconds. A crash of the program
+// still finds them; the rename never leaves half a file.
+bool writeWithoutWaiting(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        file.remove();
+        return false;
+    }
+    file.close();
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
 constexpr qint64 kMinimumReserve = 200LL * 1000 * 1000;
 } // namespace
 
@@ -52,6 +79,11 @@ bool Recording::start(const RunParameters& run, const QString& path)
         m_error = tr("no channels or no rate chosen");
         return false;
     }
+    const QString refused = ConditionWatch::refusal(m_conditions, run.channels);
+    if (!refused.isEmpty()) {
+        m_error = refused;
+        return false;
+    }
     if (!m_file->create(path)) {
         m_error = m_file->lastError();
         return false;
@@ -64,6 +96,10 @@ bool Recording::start(const RunParameters& run, const QString& path)
         return false;
     }
     m_run = run;
+    m_watch = ConditionWatch(m_conditions, run.channels, run.rate);
+    m_stopBy = -1;
+    m_markers.clear();
+    m_markersDirty = false;
     m_counter = SampleCounter();
     m_unwritten = Records(int(run.channels.size()));
     m_state = State::Running;
@@ -85,6 +121,7 @@ void Recording::abandon()
     m_saved = true;
     m_summaryReady = false;
     m_unwritten.clear();
+    MarkerList::removeAlong(path());
     m_file->remove();
 }
 
@@ -97,6 +134,8 @@ void Recording::addPacket(quint64 counter, const QMap<int, QList<double>>& value
     place(placed, values);
     if (m_counter.isHolding())
         m_held = values;
+    if (m_stopBy >= 0)
+        finish(End::Condition);
 }
 
 void Recording::place(const SampleCounter::Placements& placements, const QMap<int, QList<double>>& values)
@@ -121,6 +160,8 @@ void Recording::placeOne(quint64 first, const QMap<int, QList<double>>& values)
     }
     m_placed += quint64(count);
     m_newest = double(first + quint64(count)) / rate;
+    if (!m_watch.isEmpty())
+        m_watch.feed(first, values, [this](const ConditionWatch::Firing& firing) { conditionFired(firing); });
     emit samplesAdded(first, values);
 }
 
@@ -219,6 +260,8 @@ void Recording::flush()
     if (m_state != State::Running || m_moving)
         return;
     keepFileAlive();
+    if (m_markersDirty)
+        saveMarkers();
     if (!writePending()) {
         endBecause(End::WriteFailed, m_file->lastError());
         return;
@@ -255,6 +298,9 @@ bool Recording::finish(End why)
     const bool written = writePending() && m_file->sync();
     m_file->stop();
     m_state = State::Finished;
+    // Now durably, as the records are.
+    if (!m_markers.isEmpty() || m_markersDirty)
+        saveMarkers();
     if (!written && m_error.isEmpty())
         m_error = m_file->lastError();
     if (written)
@@ -282,6 +328,10 @@ bool Recording::open(const QString& path)
     }
     m_state = State::Finished;
     m_saved = true;
+    QString error;
+    if (!m_markers.load(path, &error))
+        qWarning() << "Recording::open: markers of" << path << "left out:" << error;
+    emit markersChanged();
     return true;
 }
 
@@ -290,6 +340,7 @@ bool Recording::saveAs(const QString& path, const Runner& runner)
     // Appends wait in memory while the file moves; none goes to the old
     // place after the copy took its size.
     m_moving = true;
+    const QString from = this->path();
     SwapFile* file = m_file;
     const auto work = [file, path](const Progress& progress) { return file->moveTo(path, progress); };
     const bool moved = runner ? runner(work) : work([](qint64, qint64) { return true; });
@@ -298,6 +349,13 @@ bool Recording::saveAs(const QString& path, const Runner& runner)
         m_error = m_file->lastError();
     else
         m_saved = true;
+    if (moved) {
+        QString error;
+        if (from != path && !MarkerList::moveAlong(from, path, &error))
+            qWarning() << "Recording::saveAs: markers written anew, not moved:" << error;
+        if (m_markersDirty || !error.isEmpty())
+            saveMarkers();
+    }
     // A run's summary is kept at its end, and one being kept or built
     // notes the new place when it is done.
     if (moved && !isRunning() && !m_keep.isRunning() && !m_build.isRunning())
@@ -316,6 +374,7 @@ bool Recording::discard()
     if (isRunning() || path().isEmpty())
         return false;
     m_build.cancel();
+    MarkerList::removeAlong(path());
     m_finest.cancel();
     m_keep.cancel();
     m_keep.wait();
@@ -499,4 +558,68 @@ void Recording::notePlaceOfKept()
     if (reader.open(file))
         SummaryStore(m_summaryFolder).seenAt(reader, file);
     m_keptAt = file;
+}
+
+std::optional<Condition> Recording::stopCondition() const
+{
+    if (m_stopBy < 0 || m_stopBy >= m_watch.conditions().size())
+        return std::nullopt;
+    return m_watch.conditions().at(m_stopBy);
+}
+
+// Called from placeOne, so from the handler of the packet that held the
+// sample: the output-off command leaves before the next packet is read.
+void Recording::conditionFired(const ConditionWatch::Firing& firing)
+{
+    const Condition& condition = m_watch.conditions().at(firing.condition);
+    m_markers.add(firing.time, condition.text());
+    m_markersDirty = true;
+    if ((condition.actions & Condition::Stop) && m_stopBy < 0)
+        m_stopBy = firing.condition;
+    emit conditionMet(condition, firing.time, firing.value);
+    emit markersChanged();
+}
+
+int Recording::addMarker(double time, const QString& text)
+{
+    const int index = m_markers.add(time, text);
+    saveMarkers();
+    emit markersChanged();
+    return index;
+}
+
+bool Recording::setMarkerText(int index, const QString& text)
+{
+    if (!m_markers.setText(index, text))
+        return false;
+    saveMarkers();
+    emit markersChanged();
+    return true;
+}
+
+bool Recording::removeMarker(int index)
+{
+    if (!m_markers.remove(index))
+        return false;
+    saveMarkers();
+    emit markersChanged();
+    return true;
+}
+
+// A companion that cannot be written leaves the markers in memory, dirty,
+// so the next flush or a save elsewhere tries again.
+void Recording::saveMarkers()
+{
+    m_markersDirty = true;
+    if (m_moving || path().isEmpty())
+        return;
+    QString error;
+    const bool saved = isRunning() && !m_markers.isEmpty()
+                           ? writeWithoutWaiting(MarkerList::companionPath(path()), m_markers.toJson(), &error)
+                           : m_markers.save(path(), &error);
+    if (saved) {
+        m_markersDirty = false;
+        return;
+    }
+    qWarning() << "Recording: markers of" << path() << "not written:" << error;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "base/backgroundtask.h"
+#include "recording/conditions.h"
+#include "recording/markers.h"
 #include "recording/records.h"
 #include "recording/runparameters.h"
 #include "recording/samplecounter.h"
@@ -44,6 +46,7 @@ public:
         NoRoom,         // the disk is about to fill
         WriteFailed,    // the file could not be written
         Closed,         // its tab or the window closed
+        Condition,      // a stop condition was met (stopCondition())
     };
     static constexpr int kFlushPeriodMs = 1000;
     static constexpr int kSyncPeriodMs = 5000;
@@ -61,6 +64,19 @@ public:
     // back before the run counts as started. False, with errorString() and
     // no run, when it cannot be.
     bool start(const RunParameters& run, const QString& path);
+    // Conditions checked on every sample of the next run. start() refuses
+    // one on a channel the run does not record.
+    void setConditions(const QList<Condition>& conditions) { m_conditions = conditions; }
+    const QList<Condition>& conditions() const { return m_conditions; }
+    // The condition that ended the run, when one did.
+    std::optional<Condition> stopCondition() const;
+
+    // The markers, kept in the file's companion (MarkerList). Changes reach
+    // it at once; a condition's marks during a run with the next flush.
+    const MarkerList& markers() const { return m_markers; }
+    int addMarker(double time, const QString& text);
+    bool setMarkerText(int index, const QString& text);
+    bool removeMarker(int index);
     // A run the unit refused before any sample: its file, which holds only
     // the header, goes.
     void abandon();
@@ -151,6 +167,10 @@ signals:
     void fileTrouble(const QString& text);
     // The run ended; the records are on the disk unless hasUnwritten().
     void ended(Recording::End why);
+    void markersChanged();
+    // A condition was met by the sample at time, in the handler that placed
+    // it: what acts on the unit does so from here.
+    void conditionMet(const Condition& condition, double time, double value);
 
 private:
     void place(const SampleCounter::Placements& placements, const QMap<int, QList<double>>& values);
@@ -161,6 +181,8 @@ private:
     void keepFileAlive();
     void endBecause(End why, const QString& text);
     void adoptSummary(bool ok);
+    void conditionFired(const ConditionWatch::Firing& firing);
+    void saveMarkers();
     void adoptFinestLevel(bool ok);
     void keepSummary();
     void keptSummary(bool ok);
@@ -192,6 +214,11 @@ private:
     bool m_summaryReady = false;
     BackgroundTask m_build;
     std::shared_ptr<Summary> m_built; // what the running build fills
+    QList<Condition> m_conditions;
+    ConditionWatch m_watch;
+    int m_stopBy = -1; // the stop condition met, -1 none
+    MarkerList m_markers;
+    bool m_markersDirty = false;
     std::shared_ptr<std::atomic<bool>> m_builtKept;
     BackgroundTask m_finest;          // a kept summary's finest level
     std::shared_ptr<Summary> m_withFinest;

@@ -3,6 +3,7 @@
 
 #include "base/settings.h"
 #include "protocol/powerchannels.h"
+#include "recording/markers.h"
 #include "recording/movewithprogress.h"
 #include "recording/swapfile.h"
 #include "recording/swapfileheader.h"
@@ -177,6 +178,11 @@ void RecoveryDialog::saveSelected()
         Settings().setSavePathOf(path);
         QString error;
         if (moveWithProgress(from, path, this, &error)) {
+            if (!MarkerList::moveAlong(from, path, &error))
+                QMessageBox::warning(this, tr("Save file"),
+                                     tr("The markers of %1 stay in %2: %3")
+                                         .arg(QDir::toNativeSeparators(path),
+                                              QDir::toNativeSeparators(MarkerList::companionPath(from)), error));
             saved << row;
             continue;
         }
@@ -200,8 +206,10 @@ void RecoveryDialog::deleteSelected()
     QList<int> deleted;
     for (int row : rows) {
         QFile file(m_recordings.at(row).path);
-        if (file.remove())
+        if (file.remove()) {
+            MarkerList::removeAlong(file.fileName());
             deleted << row;
+        }
         else
             QMessageBox::warning(this, tr("Delete recordings"),
                                  tr("%1 could not be deleted: %2")

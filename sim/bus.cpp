@@ -108,6 +108,7 @@ Bus::Bus()
     : m_setup(std::make_unique<const BusSetup>(BusSetup::fromEnvironment()))
 {
     m_journal.setTraceFile(m_setup->traceFile);
+    m_journal.setTraceTimes(m_setup->traceTimes);
     reset();
     if (!m_setup->controlPath.empty())
         m_control = std::make_unique<ControlChannel>(m_setup->controlPath,

@@ -159,6 +159,12 @@ void Device::traceWrite(const std::string& description) const
         m_journal->hostWrite(description);
 }
 
+void Device::traceRecord(uint32_t index, int sets) const
+{
+    if (m_journal)
+        m_journal->recordSent(index, sets);
+}
+
 std::string Device::id() const
 {
     char ids[16];

@@ -68,6 +68,7 @@ protected:
     void dropOff();
     void event(const std::string& what) const;
     void traceWrite(const std::string& description) const;
+    void traceRecord(uint32_t index, int sets) const;
     std::string id() const;
     bool listed() const { return m_plugged && !m_rebooting; }
 

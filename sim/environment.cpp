@@ -74,6 +74,7 @@ BusSetup BusSetup::fromEnvironment()
     setup.noPermission = variable("AMPORA_SIM_NO_PERMISSION") == "1";
     setup.enumerationDelayMs = std::max(0, std::atoi(variable("AMPORA_SIM_ENUMERATE_MS").c_str()));
     setup.traceFile = variable("AMPORA_SIM_TRACE");
+    setup.traceTimes = variable("AMPORA_SIM_TRACE_TIMES") == "1";
     setup.imageFile = variable("AMPORA_SIM_IMAGE");
     setup.controlPath = variable("AMPORA_SIM_CONTROL");
     return setup;

@@ -35,6 +35,7 @@ struct BusSetup
     bool noPermission = false;
     int enumerationDelayMs = 0;
     std::string traceFile;
+    bool traceTimes = false;
     std::string imageFile;
     std::string controlPath;
 

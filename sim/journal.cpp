@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/journal.h"
 
+#include <chrono>
+
 namespace sim {
 
 Journal::~Journal()
@@ -15,6 +17,19 @@ void Journal::setTraceFile(const std::string& path)
     if (m_trace)
         std::fclose(m_trace);
     m_trace = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+}
+
+void Journal::setTraceTimes(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_traceTimes = on;
+}
+
+void Journal::recordSent(uint32_t index, int sets)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_traceTimes)
+        traceLine("sent ", "record index=" + std::to_string(index) + " sets=" + std::to_string(sets));
 }
 
 void Journal::event(const std::string& text)
@@ -51,6 +66,10 @@ void Journal::traceLine(const char* prefix, const std::string& text)
         return;
     std::fputs(prefix, m_trace);
     std::fputs(text.c_str(), m_trace);
+    if (m_traceTimes) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(m_trace, " @%lld", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+    }
     std::fputc('\n', m_trace);
     std::fflush(m_trace);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -21,6 +22,10 @@ public:
     Journal& operator=(const Journal&) = delete;
 
     void setTraceFile(const std::string& path);
+    // Each trace line ends in " @" and the steady clock in microseconds,
+    // and every record sent is traced: how fast the host answers a sample.
+    void setTraceTimes(bool on);
+    void recordSent(uint32_t index, int sets);
     void event(const std::string& text);
     void hostWrite(const std::string& description);
 
@@ -36,6 +41,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<std::string> m_events;
     std::FILE* m_trace = nullptr;
+    bool m_traceTimes = false;
 };
 
 } // namespace sim

@@ -259,8 +259,10 @@ void SimulatedUnit::emitRecord(int sets)
         }
     }
     m_log.sent += uint64_t(sets);
-    if (!m_silent)
+    if (!m_silent) {
         pushReport(r);
+        traceRecord(index, sets);
+    }
 }
 
 int SimulatedUnit::sampleValue(int channel, uint64_t n) const

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "recording/markers.h"
 #include "recording/recordreader.h"
 #include "recording/statistics.h"
 #include "recording/summarystore.h"
@@ -129,6 +130,8 @@ private slots:
     void unitCommands();
     void statusFollows();
     void outputReachesTheUnit();
+    void markers();
+    void recordUntilACondition();
     void recordAgainstTheUnit_data();
     void recordAgainstTheUnit();
     void recordEndsCleanlyOnSignals_data();
@@ -740,6 +743,11 @@ void TestCommandLine::recordAgainstTheUnit_data()
     QTest::newRow("a channel the model lacks")
         << QStringList{"record", "-o", out, "--channels", "0,13"} << QStringList{} << 2
         << QByteArray("ampora: this unit has no channel \"13\"; it has 0: 13.8V Voltage, ");
+    QTest::newRow("a condition on a channel not recorded")
+        << QStringList{"record", "-o", out, "--until", "5>60"} << QStringList{} << 2
+        << QByteArray("ampora: The condition \"5>60\" watches channel 5, which this run does not record");
+    QTest::newRow("no condition") << QStringList{"record", "-o", out, "--off-if", "1=8"} << QStringList{} << 2
+                                  << QByteArray("ampora: \"1=8\" is no condition");
     QTest::newRow("a channel named twice") << QStringList{"record", "-o", out, "--channels", "1,13.8V Current"}
                                            << QStringList{} << 2 << QByteArray("ampora: channel 1 is named twice\n");
     QTest::newRow("no unit") << QStringList{"record", "-o", out} << QStringList{"AMPORA_SIM_START=unplugged"} << 1
@@ -845,6 +853,71 @@ void TestCommandLine::recordEndsCleanlyOnSignals()
     QVERIFY2(reader.open(out), qPrintable(reader.errorString()));
     QVERIFY(reader.recordCount() > 0);
     QCOMPARE(reader.tornBytes(), 0);
+}
+
+// A recording's markers, in its companion file as the window writes it,
+// in info, in an export's marker column and as the ends of a span.
+void TestCommandLine::markers()
+{
+    const QString path = m_dir.filePath(QStringLiteral("marked.ampora"));
+    QVERIFY(writeBytes(path, RecordingFixture().bytes(10)));
+    QVERIFY(writeBytes(path + QStringLiteral(".markers"),
+                       R"({"format": 1, "markers": [{"time": 0.02, "text": "load on"},)"
+                       R"( {"time": 0.05, "text": "until 1>5, then \"off\""}, {"time": 0.05, "text": "second"}]})"));
+
+    const Run info = ampora({QStringLiteral("info"), path});
+    QCOMPARE(info.status, 0);
+    QVERIFY2(info.out.contains("Markers: 3\n  1: 0.020000 s load on\n  2: 0.050000 s until 1>5, then \"off\"\n"
+                               "  3: 0.050000 s second\n"),
+             info.out);
+    const Run none = ampora({QStringLiteral("info"), m_path});
+    QVERIFY2(none.out.contains("Markers: 0\n"), none.out);
+
+    const Run csv = ampora({QStringLiteral("export"), path, QStringLiteral("--markers"), QStringLiteral("--from"),
+                            QStringLiteral("@load"), QStringLiteral("--to"), QStringLiteral("@3")});
+    QCOMPARE(csv.status, 0);
+    QCOMPARE(csv.out, "time_s,13.8V Voltage [V],13.8V Current [A],USB4 Current [A],marker\n"
+                      "0.02,2,2.1,2.2,load on\n0.03,3,3.1,3.2,\n0.04,4,4.1,4.2,\n"
+                      "0.05,5,5.1,5.2,\"until 1>5, then \"\"off\"\"; second\"\n");
+
+    const Run span = ampora({QStringLiteral("stats"), path, QStringLiteral("--from=@load on"), QStringLiteral("--to"),
+                             QStringLiteral("@2"), QStringLiteral("--json")});
+    QCOMPARE(span.status, 0);
+    const QJsonObject object = QJsonDocument::fromJson(span.out).object();
+    QCOMPARE(object.value(QLatin1String("records")).toInt(), 4);
+    QCOMPARE(object.value(QLatin1String("from_s")).toDouble(), 0.02);
+    QCOMPARE(object.value(QLatin1String("to_s")).toDouble(), 0.05);
+
+    const Run missing = ampora({QStringLiteral("stats"), path, QStringLiteral("--from"), QStringLiteral("@nothing")});
+    QCOMPARE(missing.status, 1);
+    QVERIFY2(missing.err.contains("it has no marker @nothing"), missing.err);
+    const Run backwards = ampora({QStringLiteral("stats"), path, QStringLiteral("--from"), QStringLiteral("@2"),
+                                  QStringLiteral("--to"), QStringLiteral("@1")});
+    QCOMPARE(backwards.status, 2);
+}
+
+// The simulated output current falls below 20 A for the first time at
+// 1.17 s; held 50 ms, the run stops on the sample at 1.22 s, marked, with
+// the voltage's mark (above 13.9 V from 0.68 s) before it.
+void TestCommandLine::recordUntilACondition()
+{
+    QTemporaryDir home;
+    const QString out = home.filePath(QStringLiteral("run.ampora"));
+    const Run run = ampora({QStringLiteral("record"), QStringLiteral("-o"), out, QStringLiteral("--until"),
+                            QStringLiteral("1<20 for 0.05"), QStringLiteral("--mark-if"), QStringLiteral("0>13.9"),
+                            QStringLiteral("--duration"), QStringLiteral("30")},
+                           QString(), withUnit({QStringLiteral("HOME=") + home.path()}));
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("Stopped by the condition until 1<20 for 0.05\n"), run.out);
+    QVERIFY2(run.err.contains("condition until 1<20 for 0.05 met at 1.220 s"), run.err);
+    MarkerList markers;
+    QVERIFY(markers.load(out));
+    QCOMPARE(markers.items(), (QList<Marker>{{0.68, QStringLiteral("mark if 0>13.9")},
+                                             {1.22, QStringLiteral("until 1<20 for 0.05")}}));
+    RecordReader reader;
+    QVERIFY(reader.open(out));
+    // Nothing after the packet that held it: ten samples a packet at 100 Hz.
+    QVERIFY2(reader.endTime() >= 1.22 && reader.endTime() < 1.32, qPrintable(QString::number(reader.endTime())));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -21,6 +21,23 @@
 
 using sim::Bus;
 
+// The desktop's notification service, as far as the window uses it.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList bodies;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList&,
+                const QVariantMap&, int)
+    {
+        bodies << body;
+        return uint(bodies.size());
+    }
+};
+
 class TestDBusService : public QObject
 {
     Q_OBJECT
@@ -69,6 +86,8 @@ private slots:
         }
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         QVERIFY(!m_address.isEmpty());
+        // The window's desktop notifications go to the session bus: this one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
         QVERIFY(QDBusConnection::connectToBus(m_address, QStringLiteral("window")).isConnected());
         QVERIFY(QDBusConnection::connectToBus(m_address, QStringLiteral("client")).isConnected());
     }
@@ -114,7 +133,7 @@ private slots:
         QVERIFY(watcher.isFinished() || finished.wait(10000));
         const QString xml = pending.reply().arguments().value(0).toString();
         for (const char* part : {"<interface name=\"io.quenlor.Ampora1\">", "<method name=\"Status\">",
-                                 "<method name=\"SetOutput\">", "<method name=\"StartRun\">", "<method name=\"StopRun\">",
+                                 "<method name=\"SetOutput\">", "<method name=\"StartRun\">", "<method name=\"StopRun\">", "<method name=\"Mark\">",
                                  "<signal name=\"RunStarted\">", "<signal name=\"RunFinished\">"})
             QVERIFY2(xml.contains(QLatin1String(part)), part);
     }
@@ -154,6 +173,9 @@ private slots:
         QVERIFY(trace().contains(QStringLiteral("text \"LOG100C01\\n\"")));
         reply = call(QStringLiteral("StartRun"), {100, QVariant::fromValue(QList<int>{0})});
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        reply = call(QStringLiteral("Mark"), {QStringLiteral("load on")});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(m_window->runningRecording()->markers().at(0).text, QStringLiteral("load on"));
 
         reply = call(QStringLiteral("StopRun"));
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
@@ -191,6 +213,30 @@ private slots:
         QCOMPARE(finished.count(), 2);
         const QString file = finished.at(1).value(0).toString();
         QVERIFY2(file.endsWith(QLatin1String(".tmp")) && QFileInfo::exists(file), qPrintable(file));
+    }
+
+    // A condition that notifies reaches the desktop's notification service
+    // with the condition's text.
+    void conditionNotifiesTheDesktop()
+    {
+        FakeNotifications desktop;
+        QDBusConnection bus = client();
+        const QString path = QStringLiteral("/org/freedesktop/Notifications");
+        const QString service = QStringLiteral("org.freedesktop.Notifications");
+        QVERIFY(bus.registerObject(path, &desktop, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(service));
+        QVERIFY(HidDevice::device()->searchDevice(true));
+        QTRY_VERIFY_WITH_TIMEOUT(Helpers::powerMode, 10000);
+        // The output voltage is 13.6 V or more on the simulated unit.
+        m_window->setRunConditions({*Condition::parse(QStringLiteral("notify if 0>13"), 0)});
+        QDBusMessage reply = call(QStringLiteral("StartRun"), {100, QVariant::fromValue(QList<int>{0, 1})});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.bodies.isEmpty(), 10000);
+        QVERIFY2(desktop.bodies.first().contains(QLatin1String("notify if 0>13")), qPrintable(desktop.bodies.first()));
+        reply = call(QStringLiteral("StopRun"));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        bus.unregisterService(service);
+        bus.unregisterObject(path);
     }
 };
 

@@ -731,6 +731,21 @@ QString answer(const QString& command, const QStringList& args)
         tabWidget->setCurrentIndex(args.value(1).toInt());
         return tabWidget->tabText(tabWidget->currentIndex());
     }
+    if (command == QLatin1String("selectrows")) {
+        auto* table = find<QTableWidget>(args.value(0));
+        if (!table)
+            return QStringLiteral("error no table");
+        table->clearSelection();
+        for (const QString& row : args.mid(1))
+            table->selectionModel()->select(table->model()->index(row.toInt(), 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return QString::number(table->selectionModel()->selectedRows().size());
+    }
+    if (command == QLatin1String("grabwidget")) {
+        auto* widget = find<QWidget>(args.value(0));
+        return widget && widget->grab().save(args.mid(1).join(QLatin1Char(' '))) ? QStringLiteral("ok")
+                                                                                 : QStringLiteral("error");
+    }
     if (command == QLatin1String("grabdialog")) {
         QDialog* dialog = openDialog();
         return dialog && dialog->grab().save(args.join(QLatin1Char(' '))) ? QStringLiteral("ok") : QStringLiteral("error");
