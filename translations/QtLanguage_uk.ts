@@ -230,10 +230,6 @@
         <translation>ampora info ЗАПИС</translation>
     </message>
     <message>
-        <source>ampora export RECORDING [-o OUT.csv] [--from SECONDS] [--to SECONDS]</source>
-        <translation>ampora export ЗАПИС [-o ВИХІД.csv] [--from СЕКУНДИ] [--to СЕКУНДИ]</translation>
-    </message>
-    <message>
         <source>standard output: %1</source>
         <translation>стандартний вивід: %1</translation>
     </message>
@@ -308,10 +304,6 @@
         <translation>ampora output on|off</translation>
     </message>
     <message>
-        <source>ampora stats RECORDING [--from SECONDS] [--to SECONDS] [--json] [--check CHECK]... [--junit FILE]</source>
-        <translation>ampora stats ЗАПИС [--from СЕКУНДИ] [--to СЕКУНДИ] [--json] [--check ПЕРЕВІРКА]... [--junit ФАЙЛ]</translation>
-    </message>
-    <message>
         <source>Usage: ampora [FILE.ampora...]
        ampora COMMAND RECORDING [OPTIONS]
 With no command the window starts and opens the recordings named; when a window already runs,
@@ -376,10 +368,6 @@ A damaged recording that can still be read is read, with a warning on standard e
 </translation>
     </message>
     <message>
-        <source>ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS] [--fahrenheit] [--unit SERIAL]</source>
-        <translation>ampora record [-o ФАЙЛ.ampora] [--rate HZ] [--channels СПИСОК] [--duration СЕКУНДИ|Г:ХХ:СС] [--fahrenheit] [--unit СЕРІЙНИЙ]</translation>
-    </message>
-    <message>
         <source>
 Recording without a window:
   ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS]
@@ -419,6 +407,179 @@ record завершується з кодом 0, коли запис закін�
 запис (надіслане збережено), або файл не вдається створити чи записати; 2 — помилка використання.
 </translation>
     </message>
+    <message>
+        <source>it has no markers, so no %1</source>
+        <translation>у ньому немає міток, тож немає й %1</translation>
+    </message>
+    <message>
+        <source>it has no marker %1</source>
+        <translation>у ньому немає мітки %1</translation>
+    </message>
+    <message>
+        <source>Markers: %1
+</source>
+        <translation>Міток: %1
+</translation>
+    </message>
+    <message>
+        <source>  %1: %2 s %3
+</source>
+        <translation>  %1: %2 s %3
+</translation>
+    </message>
+    <message>
+        <source>ampora record [-o FILE.ampora] [--rate HZ] [--channels LIST] [--duration SECONDS|H:MM:SS] [--fahrenheit] [--unit SERIAL] [--until|--off-if|--mark-if|--notify-if CONDITION]...</source>
+        <translation>ampora record [-o ФАЙЛ.ampora] [--rate HZ] [--channels СПИСОК] [--duration СЕКУНДИ|Г:ХХ:СС] [--fahrenheit] [--unit СЕРІЙНИЙ] [--until|--off-if|--mark-if|--notify-if УМОВА]...</translation>
+    </message>
+    <message>
+        <source>ampora mark TEXT</source>
+        <translation>ampora mark ТЕКСТ</translation>
+    </message>
+    <message>
+        <source>ampora export RECORDING [-o OUT.csv] [--from SECONDS|@MARKER] [--to SECONDS|@MARKER] [--markers]</source>
+        <translation>ampora export ЗАПИС [-o ВИХІД.csv] [--from СЕКУНДИ|@МІТКА] [--to СЕКУНДИ|@МІТКА] [--markers]</translation>
+    </message>
+    <message>
+        <source>ampora stats RECORDING [--from SECONDS|@MARKER] [--to SECONDS|@MARKER] [--json] [--check CHECK]... [--junit FILE]</source>
+        <translation>ampora stats ЗАПИС [--from СЕКУНДИ|@МІТКА] [--to СЕКУНДИ|@МІТКА] [--json] [--check ПЕРЕВІРКА]... [--junit ФАЙЛ]</translation>
+    </message>
+    <message>
+        <source>
+Markers and conditions:
+  mark TEXT          mark the window&apos;s running recording at its newest sample, or the one it shows
+  --from @MARKER, --to @MARKER
+                     the time of a marker: its text, the start of its text, or its number
+                     (export, stats); info lists the markers
+  --markers          add a column with the texts of the markers on each record (export)
+  --until, --off-if, --mark-if, --notify-if CONDITION
+                     (record) a condition checked on every sample: a channel, &lt; or &gt;, a value and,
+                     to hold, &quot;for&quot; and seconds, e.g. --until &apos;1&lt;0.1 for 60&apos; stops the run,
+                     --off-if &apos;1&gt;8 for 0.02&apos; switches the output off; each met condition marks
+                     the recording; a stop exits 0 and says which on standard output
+</source>
+        <translation>
+Мітки й умови:
+  mark ТЕКСТ         позначити запис, що триває у вікні, на найновішій вибірці, або той, що воно показує
+  --from @МІТКА, --to @МІТКА
+                     час мітки: її текст, початок її тексту або її номер
+                     (export, stats); info перелічує мітки
+  --markers          додати стовпець із текстами міток на кожному записі (export)
+  --until, --off-if, --mark-if, --notify-if УМОВА
+                     (record) умова, що перевіряється на кожній вибірці: канал, &lt; або &gt;, значення і,
+                     щоб вона трималася, &quot;for&quot; і секунди, напр. --until &apos;1&lt;0.1 for 60&apos; зупиняє запис,
+                     --off-if &apos;1&gt;8 for 0.02&apos; вимикає вихід; кожна виконана умова ставить мітку в
+                     записі; зупинка завершується з кодом 0 і називає умову в стандартному виводі
+</translation>
+    </message>
+    <message>
+        <source>mark takes one text</source>
+        <translation>mark приймає один текст</translation>
+    </message>
+</context>
+<context>
+    <name>Condition</name>
+    <message>
+        <source>&quot;%1&quot; is no condition: %2</source>
+        <translation>«%1» не є умовою: %2</translation>
+    </message>
+    <message>
+        <source>write it as channel, &lt; or &gt;, value and, if it must hold, &quot;for&quot; and seconds, e.g. &quot;1&lt;0.1 for 60&quot;</source>
+        <translation>запишіть її як канал, &lt; або &gt;, значення і, якщо вона має триматися, «for» і секунди, напр. «1&lt;0.1 for 60»</translation>
+    </message>
+    <message>
+        <source>no channel %1</source>
+        <translation>немає каналу %1</translation>
+    </message>
+    <message>
+        <source>%1 is no number</source>
+        <translation>%1 не є числом</translation>
+    </message>
+    <message>
+        <source>hold for 0 s to a week, not %1</source>
+        <translation>тривалість від 0 s до тижня, а не %1</translation>
+    </message>
+    <message>
+        <source>no action &quot;%1&quot; (mark, notify, off, stop)</source>
+        <translation>немає дії «%1» (mark, notify, off, stop)</translation>
+    </message>
+</context>
+<context>
+    <name>ConditionWatch</name>
+    <message>
+        <source>The condition &quot;%1&quot; watches channel %2, which this run does not record: tick the channel or change the condition.</source>
+        <translation>Умова «%1» стежить за каналом %2, якого немає в цьому записі: позначте канал або змініть умову.</translation>
+    </message>
+</context>
+<context>
+    <name>ConditionsDialog</name>
+    <message>
+        <source>Conditions of the next run</source>
+        <translation>Умови наступного запису</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Канал</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Коли</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Значення</translation>
+    </message>
+    <message>
+        <source>Held for, s</source>
+        <translation>Протягом, s</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Мітка</translation>
+    </message>
+    <message>
+        <source>Notify</source>
+        <translation>Сповістити</translation>
+    </message>
+    <message>
+        <source>Output off</source>
+        <translation>Вимк. вихід</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Стоп</translation>
+    </message>
+    <message>
+        <source>Each condition is checked on every sample of the run. Every time one is met the recording is marked there; besides, it may notify you, switch the unit&apos;s output off or stop the run.</source>
+        <translation>Кожна умова перевіряється на кожній вибірці запису. Щоразу, коли умову виконано, там у записі ставиться мітка; крім того, умова може сповістити вас, вимкнути вихід блока або зупинити запис.</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Додати</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Вилучити</translation>
+    </message>
+    <message>
+        <source>%1: not on this unit</source>
+        <translation>%1: немає в цього блока</translation>
+    </message>
+    <message>
+        <source>above</source>
+        <translation>вище</translation>
+    </message>
+    <message>
+        <source>below</source>
+        <translation>нижче</translation>
+    </message>
+    <message>
+        <source>No conditions: the run goes on until you stop it.</source>
+        <translation>Умов немає: запис триває, доки ви його не зупините.</translation>
+    </message>
+    <message>
+        <source>Summary: %1</source>
+        <translation>Підсумок: %1</translation>
+    </message>
 </context>
 <context>
     <name>DBusService</name>
@@ -433,6 +594,10 @@ record завершується з кодом 0, коли запис закін�
     <message>
         <source>No run is recording</source>
         <translation>Жоден запис не триває</translation>
+    </message>
+    <message>
+        <source>The window shows no recording to mark</source>
+        <translation>Вікно не показує запису, який можна позначити</translation>
     </message>
 </context>
 <context>
@@ -1073,6 +1238,116 @@ record завершується з кодом 0, коли запис закін�
     <message>
         <source>The recording was stopped: its file %1 could not be written (%2). What it could not take is kept in memory: save the recording where there is room. Free some disk space before the next run.</source>
         <translation>Запис зупинено: його файл %1 не вдалося записати (%2). Те, чого файл не прийняв, зберігається в пам’яті: збережіть запис туди, де є місце. Звільніть місце на диску перед наступним записом.</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Запис</translation>
+    </message>
+    <message>
+        <source>&amp;Mark</source>
+        <translation>&amp;Позначити</translation>
+    </message>
+    <message>
+        <source>Marks the newest sample during a run, else the cursor A, the pointer or the middle of the view</source>
+        <translation>Позначає найновішу вибірку під час запису, інакше курсор A, вказівник або середину видимої частини</translation>
+    </message>
+    <message>
+        <source>&amp;Conditions…</source>
+        <translation>&amp;Умови…</translation>
+    </message>
+    <message>
+        <source>Markers</source>
+        <translation>Мітки</translation>
+    </message>
+    <message>
+        <source>Conditions checked on every sample of the next run: none</source>
+        <translation>Умови, що перевіряються на кожній вибірці наступного запису: немає</translation>
+    </message>
+    <message>
+        <source>Conditions of the next run: %1</source>
+        <translation>Умови наступного запису: %1</translation>
+    </message>
+    <message>
+        <source>Marker %1</source>
+        <translation>Мітка %1</translation>
+    </message>
+    <message>
+        <source>Marked %1 at %2</source>
+        <translation>Поставлено мітку %1 на %2</translation>
+    </message>
+    <message>
+        <source>Condition %1 met at %2 (value %3).</source>
+        <translation>Умову %1 виконано на %2 (значення %3).</translation>
+    </message>
+    <message>
+        <source>The output was switched off.</source>
+        <translation>Вихід вимкнено.</translation>
+    </message>
+    <message>
+        <source>Recording condition met</source>
+        <translation>Умову запису виконано</translation>
+    </message>
+    <message>
+        <source>Stopped by the condition %1 after %2.</source>
+        <translation>Зупинено умовою %1 через %2.</translation>
+    </message>
+    <message>
+        <source>Conditions: %1</source>
+        <translation>Умови: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MarkerList</name>
+    <message>
+        <source>the markers are not readable (%1)</source>
+        <translation>мітки не вдається прочитати (%1)</translation>
+    </message>
+    <message>
+        <source>the markers were written by a newer version</source>
+        <translation>мітки записано новішою версією</translation>
+    </message>
+    <message>
+        <source>%1 is no markers file</source>
+        <translation>%1 не є файлом міток</translation>
+    </message>
+    <message>
+        <source>%1 could not be deleted</source>
+        <translation>не вдалося видалити %1</translation>
+    </message>
+</context>
+<context>
+    <name>MarkerPanel</name>
+    <message>
+        <source>Time</source>
+        <translation>Час</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>Мітка</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Позначити</translation>
+    </message>
+    <message>
+        <source>Marks the newest sample during a run, else the cursor A, the pointer or the middle of the view (key M)</source>
+        <translation>Позначає найновішу вибірку під час запису, інакше курсор A, вказівник або середину видимої частини (клавіша M)</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Видалити</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Скасувати</translation>
+    </message>
+    <message>
+        <source>Statistics between</source>
+        <translation>Статистика між</translation>
+    </message>
+    <message>
+        <source>Puts the time cursors on the two selected markers: the statistics take the span between</source>
+        <translation>Ставить курсори часу на дві вибрані мітки: статистика береться з проміжку між ними</translation>
     </message>
 </context>
 <context>
@@ -2275,6 +2550,16 @@ record завершується з кодом 0, коли запис закін�
         <source>not every record reached the file (%1)</source>
         <translation>не всі записи потрапили у файл (%1)</translation>
     </message>
+    <message>
+        <source>condition %1 met at %2 s (value %3)</source>
+        <translation>умову %1 виконано на %2 s (значення %3)</translation>
+    </message>
+    <message>
+        <source>Stopped by the condition %1
+</source>
+        <translation>Зупинено умовою %1
+</translation>
+    </message>
 </context>
 <context>
     <name>RecordReader</name>
@@ -2395,6 +2680,10 @@ record завершується з кодом 0, коли запис закін�
     <message>
         <source>%1 s</source>
         <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>The markers of %1 stay in %2: %3</source>
+        <translation>Мітки %1 лишаються в %2: %3</translation>
     </message>
 </context>
 <context>
@@ -2597,6 +2886,10 @@ record завершується з кодом 0, коли запис закін�
 </source>
         <translation>Вихід %1
 </translation>
+    </message>
+    <message>
+        <source>no window runs to mark its recording</source>
+        <translation>немає запущеного вікна, запис якого можна позначити</translation>
     </message>
 </context>
 <context>
