@@ -331,5 +331,9 @@ void MainWindow::on_swapFileError(int code)
 {
     const QString message = SwapFile::errorText(code);
     qDebug() << "on_swapFileError" << message;
+    // A save says why it failed itself; this bare word, sent from the
+    // move's thread, would come after it and put it out.
+    if (code == SwapFile::SaveFailed)
+        return;
     showStatusError(message, 5000);
 }

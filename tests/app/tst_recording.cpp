@@ -755,6 +755,22 @@ private slots:
         QCOMPARE(QFileInfo(second).size(), qint64(512 + 120 * 4 * 8));
     }
 
+    // A save that fails says why, and nothing arriving later puts that out;
+    // the recording stays where it was.
+    void failedSaveSaysWhy()
+    {
+        startRun(10);
+        playSamples(10, 2);
+        m_window->on_stopButton();
+        const QString swap = m_window->currentWidget()->swapFile()->fileName();
+        DialogAnswers answers({m_dir.filePath(QStringLiteral("pulled out stick/lost.ampora"))});
+        QVERIFY(!m_window->save(0));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_window->notices()->text(), QStringLiteral("Couldn't save file No such file or directory"));
+        QVERIFY(QFile::exists(swap));
+        QCOMPARE(tabs()->tabText(0), QStringLiteral("*Capture 1"));
+    }
+
     void closingAsks()
     {
         startRun(10);
