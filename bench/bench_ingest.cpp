@@ -10,24 +10,32 @@
 //  - reports the simulator had to drop from its 30-report queue, samples
 //    missing from the record indices that reached the window, and the
 //    longest main-thread stall (the queue holds 30 ms at this rate).
+// With --fit-all the running tab shows the whole run ("Fit all") from 2 s on,
+// and it also prints the median replot and frame (the view following the
+// run, then the replot) and the points graph 0 holds at 30 s and at the end.
 //
-//   QT_QPA_PLATFORM=offscreen bench_ingest [seconds] [--busy] [--stall] [--conditions]
+//   QT_QPA_PLATFORM=offscreen bench_ingest [seconds] [--busy] [--stall] [--conditions] [--fit-all]
 //     seconds       default 180
 //     --busy        two busy-looping helper processes for the length of the run
 //     --stall       the main thread is blocked for 500 ms every 5 s
 //     --conditions  three conditions checked on every sample, which mark and
 //                   notify every second or so (none stops the run)
+//     --fit-all     the running tab's view at "Fit all" from 2 s on
 #include "base/helpers.h"
 #include "app/mainwindow.h"
 #include "base/settings.h"
 #include "device/hiddevice.h"
+#include "plot/channelgraph.h"
 #include "plot/glwidget.h"
+#include "plot/plotaxis.h"
+#include "plot/recordingview.h"
 #include "recording/recording.h"
 #include "plot/powerplot.h"
 #include "recording/powerpanel.h"
 #include "sim/simulatedunit.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -43,6 +51,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -52,6 +61,7 @@ constexpr int kStallEveryMs = 5000;
 constexpr int kStallMs = 500;
 constexpr quint32 kIndexWrap = 1u << 24;
 constexpr quint8 kSampleRecord = 0x01;
+constexpr int kFitAllAtMs = 2000;
 
 // Before any thread exists: a fork copies only the calling thread.
 std::vector<pid_t> startBusyHelpers()
@@ -121,6 +131,24 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Records and envelope cells graph 0 holds.
+QString graphPoints(QCustomPlot* plot)
+{
+    if (plot->graphCount() == 0)
+        return QStringLiteral("no graph");
+    const QCPGraph* graph = plot->graph(0);
+    const auto* channel = dynamic_cast<const ChannelGraph*>(graph);
+    return QStringLiteral("%1 records, %2 cells").arg(graph->data()->size()).arg(channel ? channel->cells().size() : 0);
+}
+
 double residentMb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -139,6 +167,7 @@ int main(int argc, char* argv[])
     const bool busy = hasOption(argc, argv, "--busy");
     const bool stall = hasOption(argc, argv, "--stall");
     const bool conditions = hasOption(argc, argv, "--conditions");
+    const bool fitAll = hasOption(argc, argv, "--fit-all");
     const std::vector<pid_t> helpers = busy ? startBusyHelpers() : std::vector<pid_t>();
     QCoreApplication::setApplicationName(QStringLiteral("Quenlor Ampora bench"));
     QApplication app(argc, argv);
@@ -198,15 +227,47 @@ int main(int argc, char* argv[])
     double replotMs = 0;
     int replots = 0;
     double replotStart = 0;
-    QObject::connect(plot, &QCustomPlot::beforeReplot, [&] { replotStart = threadCpuMs(); });
+    // Wall times of each replot and of each frame: from the view's move at
+    // the newest sample (the first time-axis change since the last replot)
+    // to the end of the replot.
+    QElapsedTimer wall;
+    wall.start();
+    qint64 replotWallStart = 0;
+    qint64 frameStart = -1;
+    std::vector<double> replotWallMs;
+    std::vector<double> frameWallMs;
+    QObject::connect(plot->timeAxis(), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), [&] {
+        if (frameStart < 0)
+            frameStart = wall.nsecsElapsed();
+    });
+    QObject::connect(plot, &QCustomPlot::beforeReplot, [&] {
+        replotStart = threadCpuMs();
+        replotWallStart = wall.nsecsElapsed();
+    });
     QObject::connect(plot, &QCustomPlot::afterReplot, [&] {
         replotMs += threadCpuMs() - replotStart;
         ++replots;
+        const qint64 now = wall.nsecsElapsed();
+        if (now >= kFitAllAtMs * 1000000LL) {
+            replotWallMs.push_back((now - replotWallStart) / 1e6);
+            if (frameStart >= 0)
+                frameWallMs.push_back((now - frameStart) / 1e6);
+        }
+        frameStart = -1;
     });
+    if (fitAll) {
+        QTimer::singleShot(kFitAllAtMs, [&] {
+            window.findChild<QAction*>(QStringLiteral("viewFitAll"))->trigger();
+        });
+    }
 
     const double cpuStart = threadCpuMs();
     double rss30 = 0;
-    QTimer::singleShot(30000, [&] { rss30 = residentMb(); });
+    QString points30;
+    QTimer::singleShot(30000, [&] {
+        rss30 = residentMb();
+        points30 = graphPoints(plot);
+    });
     QTimer::singleShot(5000, [&] { stallProbe.start(1); }); // after the start-up
     QTimer staller;
     QObject::connect(&staller, &QTimer::timeout, [] { QThread::msleep(kStallMs); });
@@ -224,15 +285,18 @@ int main(int argc, char* argv[])
     app.exec();
     const double cpu = threadCpuMs() - cpuStart;
     const double rssEnd = residentMb();
+    const QString pointsEnd = graphPoints(plot);
+    const bool wasLive = window.currentWidget()->view()->isLive();
     window.on_stopButton();
     window.currentWidget()->recording()->setSaved(true); // nothing to ask about at the close
     stopBusyHelpers(helpers);
 
     const double ingestNs = reports ? (cpu - replotMs) * 1e6 / reports : 0;
-    std::printf("ingest, model 500, 5 channels at 1000 Hz, one record per ms, %d s through the main window%s%s%s\n",
+    std::printf("ingest, model 500, 5 channels at 1000 Hz, one record per ms, %d s through the main window%s%s%s%s\n",
                 seconds, busy ? ", two busy processes beside it" : "",
                 stall ? ", main thread blocked 500 ms every 5 s" : "",
-                conditions ? ", three conditions on every sample" : "");
+                conditions ? ", three conditions on every sample" : "",
+                fitAll ? ", the view at \"Fit all\" from 2 s on" : "");
     if (conditions)
         std::printf("  conditions                  %s: %d markers set\n",
                     qPrintable(Condition::summary(watched)), int(window.currentWidget()->recording()->markers().count()));
@@ -244,6 +308,14 @@ int main(int argc, char* argv[])
                 replots, replots / double(seconds), replots ? replotMs / replots : 0, 100 * replotMs / (seconds * 1e3));
     std::printf("  resident size               %.1f MB at 30 s, %.1f MB at %d s: +%.1f MB (goal within 20 MB)\n",
                 rss30, rssEnd, seconds, rssEnd - rss30);
+    if (fitAll) {
+        std::printf("  replot from 2 s on          median %.2f ms (goal <= 16 ms) of %zu\n", median(replotWallMs),
+                    replotWallMs.size());
+        std::printf("  frame from 2 s on           median %.2f ms (the view following the run, then the replot)\n",
+                    median(frameWallMs));
+        std::printf("  graph 0 holds               %s at 30 s, %s at %d s%s\n", qPrintable(points30),
+                    qPrintable(pointsEnd), seconds, wasLive ? "" : " (the view was not live at the end)");
+    }
     std::printf("  reports dropped             %llu (goal 0)\n", static_cast<unsigned long long>(dropped));
     std::printf("    of which the simulator    %llu (its thread was held up and sent its backlog at once)\n",
                 static_cast<unsigned long long>(backlog));
