@@ -636,6 +636,9 @@ int shortfall(QWidget* widget)
 
 QString clippedTexts()
 {
+    // A text set a moment ago has its layout pending: the user never sees
+    // that state, as the layout runs before the next paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList found;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible())
