@@ -73,18 +73,8 @@ bool catchEndSignals()
     return true;
 }
 
-void print(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-int fail(const QString& reason)
-{
-    print(stderr, QStringLiteral("ampora: %1\n").arg(reason));
-    return 1;
-}
+using CommandOutput::fail;
+using CommandOutput::print;
 
 // "1:02:03" for 3723 seconds.
 QString clockText(double seconds)

@@ -32,18 +32,8 @@ constexpr int kAnswerWaitMs = 3000;
 // One presence check of the link and a little more.
 constexpr int kOpenWaitMs = HidDevice::kCheckPeriodMs + 3000;
 
-void print(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-int fail(const QString& reason)
-{
-    print(stderr, QStringLiteral("ampora: %1\n").arg(reason));
-    return 1;
-}
+using CommandOutput::fail;
+using CommandOutput::print;
 
 QString modelOf(const QString& serial)
 {
@@ -94,6 +84,19 @@ QString windowStatusText(const QVariantMap& status)
     return text + UnitCommands::tr(" (from the window)");
 }
 } // namespace
+
+void CommandOutput::print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int CommandOutput::fail(const QString& reason)
+{
+    print(stderr, QStringLiteral("ampora: %1\n").arg(reason));
+    return 1;
+}
 
 bool UnitCommands::windowHoldsUnit(QString* serial)
 {

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstdio>
+
 class HidDevice;
 class PowerDataPacket;
 
@@ -12,6 +14,13 @@ class PowerDataPacket;
 // units, print the live status, switch the output. They open the unit
 // through the same HID link as the window, so a unit the window holds is
 // reported in the window's words.
+// The unit's commands speak alike: text to a stream as it comes, and a
+// failure as "ampora: reason" on standard error, exit status 1.
+namespace CommandOutput {
+void print(FILE* stream, const QString& text);
+int fail(const QString& reason);
+} // namespace CommandOutput
+
 class UnitCommands
 {
     Q_DECLARE_TR_FUNCTIONS(UnitCommands)
